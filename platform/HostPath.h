@@ -19,16 +19,18 @@
 // existing name is matched exactly first, then without case (ASCII); of names
 // in one folder that differ only in case, the first in byte order is the one
 // found. A name that does not exist keeps its spelling. Private-use characters
-// U+F000 + code become the characters that Windows forbids in names. Answers
+// U+F000 + code become the characters that Windows forbids in names and the
+// line breaks CR and LF (see HostNameFromWindows). Answers
 // an empty string, with the last error ERROR_PATH_NOT_FOUND, for a relative
 // path or one on no drive, and with ERROR_NOT_READY for a drive whose folder
-// is not there (no medium).
+// is not there (no medium), and with ERROR_INVALID_NAME for a path that holds
+// a line break, which no Windows name does.
 std::string HostPathFromWindows(std::string_view windowsPath);
 
 // WindowsPathFromHost: the canonical Windows path of an absolute host path,
 // under the deepest root that has a drive letter ("." and ".." resolved by
-// name). Characters that Windows forbids in names become private-use
-// characters. A folder has no trailing backslash except at a drive root.
+// name). Characters that Windows forbids in names, and line breaks, become
+// private-use characters, so no Windows path holds a line break. A folder has no trailing backslash except at a drive root.
 // Answers empty, with ERROR_PATH_NOT_FOUND, for a relative path or one that no
 // drive holds.
 std::string WindowsPathFromHost(std::string_view hostPath);
@@ -40,8 +42,8 @@ std::string WindowsPathFromHost(std::string_view hostPath);
 // not exist is mapped all the same, so the caller can name it.
 std::string WindowsPathFromTyped(std::string_view text);
 
-// One name (no separators) each way: \ : * ? " < > | and U+F000 plus their
-// code. A host name holding U+F000 or one of those stand-ins keeps it quoted by
+// One name (no separators) each way: \ : * ? " < > |, CR and LF, and U+F000
+// plus their code. A host name holding U+F000 or one of those stand-ins keeps it quoted by
 // a U+F000 before it, so a host name always comes back byte for byte.
 std::string HostNameFromWindows(std::string_view windowsName);
 std::string WindowsNameFromHost(std::string_view hostName);
