@@ -230,6 +230,42 @@ HostLocation LocateWindowsPath(std::string_view windowsPath)
     return location;
 }
 
+bool IsListableName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return isSeparator(c) || isForbiddenInWindowsName(c) || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
+bool IsListableWindowsPath(std::string_view windowsPath)
+{
+    std::string_view rest;
+    size_t leastNames = 0;
+    if (windowsPath.size() >= 2 && isSeparator(windowsPath[0]) && isSeparator(windowsPath[1])) {
+        rest = windowsPath.substr(2);
+        leastNames = 2;   // server and share
+    } else if (windowsPath.size() >= 2 && isDriveLetter(windowsPath[0]) && windowsPath[1] == ':'
+               && (windowsPath.size() == 2 || isSeparator(windowsPath[2]))) {
+        rest = windowsPath.substr(std::min<size_t>(windowsPath.size(), 3));
+    } else {
+        return false;
+    }
+    size_t names = 0;
+    size_t start = 0;
+    while (start < rest.size()) {   // one separator may end the path
+        size_t end = start;
+        while (end < rest.size() && !isSeparator(rest[end]))
+            ++end;
+        if (!IsListableName(rest.substr(start, end - start)))
+            return false;
+        ++names;
+        start = end + 1;
+    }
+    return names >= leastNames;
+}
+
 std::string HostPathFromWindows(std::string_view windowsPath)
 {
     return LocateWindowsPath(windowsPath).hostPath;

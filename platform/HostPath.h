@@ -48,6 +48,14 @@ std::string WindowsPathFromTyped(std::string_view text);
 std::string HostNameFromWindows(std::string_view windowsName);
 std::string WindowsNameFromHost(std::string_view hostName);
 
+// IsListableName: whether a folder listing could give this name: not empty,
+// not "." or "..", and without separators, characters Windows forbids in
+// names or control characters. Every name read from a file passes it.
+// IsListableWindowsPath: an absolute Windows path (drive or network share)
+// whose every name is listable.
+bool IsListableName(std::string_view name);
+bool IsListableWindowsPath(std::string_view windowsPath);
+
 // HostPathFromWindows with the drive the path lies on, both from one table.
 // drive is null when hostPath is empty.
 struct HostLocation

@@ -309,3 +309,52 @@ TEST(WindowsPathFromTyped, MapsHostPathsAndKeepsWindowsPaths)
         EXPECT_EQ(WindowsPathFromTyped(c.typed), c.windows);
     }
 }
+
+TEST(IsListableName, RefusesWhatNoListingGives)
+{
+    const struct { std::string name; bool listable; } cases[] = {
+        {"IMG_0001.JPG", true},
+        {"caf\xC3\xA9 " + Colon + ".jpg", true},   // a stand-in is what a listing gives
+        {"..x", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"a\\b", false},
+        {"a/b", false},
+        {"a:b", false},
+        {"<img src=x onerror=alert(1)>", false},
+        {"a\"b", false},
+        {"a|b", false},
+        {"a*b", false},
+        {"a?b", false},
+        {"two\nlines", false},
+        {"two\rlines", false},
+        {"tab\there", false},
+        {std::string("nul\0x", 5), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsListableName(c.name), c.listable) << c.name;
+}
+
+TEST(IsListableWindowsPath, NeedsAnAbsolutePathOfListableNames)
+{
+    const struct { std::string path; bool listable; } cases[] = {
+        {"C:", true},
+        {"C:\\", true},
+        {"C:\\Pics\\a.jpg", true},
+        {"c:/Pics/", true},
+        {"\\\\server\\share\\a.jpg", true},
+        {"\\\\server\\share", true},
+        {"\\\\server", false},
+        {"Pics\\a.jpg", false},
+        {"C:Pics", false},
+        {"1:\\Pics", false},
+        {"C:\\Pics\\..\\a.jpg", false},
+        {"C:\\Pics\\\\a.jpg", false},
+        {"C:\\Pics\\a\nC:\\other.jpg", false},
+        {"C:\\Pics\\a<b.jpg", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsListableWindowsPath(c.path), c.listable) << c.path;
+}
