@@ -341,7 +341,7 @@ void TInstallForm1::saveLog(TStringList &log)
 {
     const QString path = FullPath(m_destination, QStringLiteral("Install.log"));
     log.Add(QStringLiteral("File%1=%2").arg(m_loggedFiles + 1).arg(path));
-    log.SaveToFile(path);
+    log.SaveToFile(path, TLinkPolicy::ReplaceLinks);
 }
 
 bool TInstallForm1::CopyFilesAndWriteLog()

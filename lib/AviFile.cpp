@@ -20,7 +20,7 @@ class AviMovieFile
 public:
     AviMovieFile(const CPath &path, const BITMAPINFOHEADER &format, const char *name, const char *handler,
                  int rate)
-        : file(path.ToAnsiString())   // raises EFCreateError
+        : file(path.ToAnsiString(), TLinkPolicy::FollowLinks)   // raises EFCreateError
         , writer(file, format, handler, uint32_t(rate), name)
     {
     }
@@ -241,7 +241,7 @@ TAviResult CAviFile::Compress(const CPath &source, const CPath &target, const Av
 
     CompressProgress report(progress);
     try {
-        compressed = std::make_unique<TSafeFileStream>(target.ToAnsiString());
+        compressed = std::make_unique<TSafeFileStream>(target.ToAnsiString(), TLinkPolicy::FollowLinks);
         if (!encoder.begin(*compressed, info.name))
             return aviWriteFailed;
         if (!report.report(0))

@@ -209,7 +209,7 @@ bool WriteDesktopEntry(const std::string &windowsPath, const DesktopEntry &entry
         text += "MimeType=" + listValue(entry.mimeTypes) + '\n';
     if (entry.noDisplay)
         text += "NoDisplay=true\n";
-    if (!SaveFileSafely(QString::fromStdString(windowsPath), text))
+    if (!SaveFileSafely(QString::fromStdString(windowsPath), text, TLinkPolicy::ReplaceLinks))
         return false;
     if (::chmod(hostPath.c_str(), 0755) != 0) {
         SetLastErrorFromErrno();

@@ -92,7 +92,7 @@ std::string packageText(const DesktopFileTypeRequest &request)
 
 bool writeFile(const std::string &windowsPath, const std::string &text)
 {
-    return SaveFileSafely(QString::fromStdString(windowsPath), text);
+    return SaveFileSafely(QString::fromStdString(windowsPath), text, TLinkPolicy::ReplaceLinks);
 }
 
 // Runs one of the desktop's tools and waits for it; false when it is missing or fails.

@@ -135,22 +135,29 @@ static std::string followLinks(std::string hostPath)
 // Whether a save may put a new file in the place of hostPath: nothing is
 // there yet, or a regular file that the user may write (a read-only file is
 // refused, as DeleteFileA refuses it). exists and info tell what is there.
-static bool mayReplace(const std::string &hostPath, bool &exists, struct stat &info)
+// A link there (ReplaceLinks) may be replaced whatever it points to, and
+// keeps no permissions of its own to pass on.
+static bool mayReplace(const std::string &hostPath, TLinkPolicy links, bool &exists, struct stat &info)
 {
-    exists = ::stat(hostPath.c_str(), &info) == 0;
+    exists = (links == TLinkPolicy::FollowLinks ? ::stat(hostPath.c_str(), &info)
+                                                : ::lstat(hostPath.c_str(), &info)) == 0;
+    if (exists && S_ISLNK(info.st_mode)) {
+        exists = false;
+        return true;
+    }
     return !exists || (S_ISREG(info.st_mode) && !IsReadOnlyForUser(hostPath, info));
 }
 
-TSafeFileStream::TSafeFileStream(const QString &fileName)
+TSafeFileStream::TSafeFileStream(const QString &fileName, TLinkPolicy links)
     : m_fileName(fileName)
 {
     const HostLocation location = LocateWindowsPath(fileName.toStdString());
     if (location.hostPath.empty() || location.hostPath.back() == '/' || location.drive->readOnly)
         throw EFCreateError(QStringLiteral("Cannot create file %1").arg(fileName));
-    m_hostTarget = followLinks(location.hostPath);
+    m_hostTarget = links == TLinkPolicy::FollowLinks ? followLinks(location.hostPath) : location.hostPath;
     bool targetExists = false;
     struct stat target;
-    if (m_hostTarget.empty() || !mayReplace(m_hostTarget, targetExists, target))
+    if (m_hostTarget.empty() || !mayReplace(m_hostTarget, links, targetExists, target))
         throw EFCreateError(QStringLiteral("Cannot create file %1").arg(fileName));
     const int fd = CreateTemporaryFileBeside(m_hostTarget, m_hostTemporary);
     if (fd < 0) {
@@ -266,10 +273,10 @@ void TMemoryStream::LoadFromFile(const QString &fileName)
     LoadFromStream(file);
 }
 
-bool SaveFileSafely(const QString &fileName, std::string_view bytes)
+bool SaveFileSafely(const QString &fileName, std::string_view bytes, TLinkPolicy links)
 {
     try {
-        TSafeFileStream file(fileName);
+        TSafeFileStream file(fileName, links);
         if (file.Write(bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size()))
             return false;
         file.Commit();
@@ -279,9 +286,9 @@ bool SaveFileSafely(const QString &fileName, std::string_view bytes)
     }
 }
 
-void TMemoryStream::SaveToFile(const QString &fileName)
+void TMemoryStream::SaveToFile(const QString &fileName, TLinkPolicy links)
 {
-    TSafeFileStream file(fileName);
+    TSafeFileStream file(fileName, links);
     SaveToStream(file);
     file.Commit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileIO.h"
+#include "LinkPolicy.h"
 #include "Types.h"
 
 #include <QString>
@@ -79,14 +80,14 @@ public:
 // go to a new temporary file beside the target, and Commit flushes it to disk
 // and renames it over the target. Destroyed without Commit (an exception, a
 // cancel), the temporary file is removed and the target is untouched. A
-// target that is a link is followed: the file it points to is replaced and the
-// link kept. Raises EFCreateError ("Cannot create file %s") for a target that
-// is read-only or no regular file, or when the temporary file cannot be made;
-// EStreamError ("Write failed") when Commit cannot finish the file.
+// target that is a link is handled as links says. Raises EFCreateError
+// ("Cannot create file %s") for a target that is read-only or no regular
+// file, or when the temporary file cannot be made; EStreamError ("Write
+// failed") when Commit cannot finish the file.
 class TSafeFileStream : public THandleStream
 {
 public:
-    explicit TSafeFileStream(const QString &fileName);
+    TSafeFileStream(const QString &fileName, TLinkPolicy links);
     ~TSafeFileStream() override;
 
     void Commit();
@@ -100,7 +101,7 @@ private:
 
 // Writes bytes as the whole of fileName through a TSafeFileStream; false,
 // with the old file untouched, when that fails.
-bool SaveFileSafely(const QString &fileName, std::string_view bytes);
+bool SaveFileSafely(const QString &fileName, std::string_view bytes, TLinkPolicy links);
 
 // A stream in memory that grows as it is written.
 class TMemoryStream : public TStream
@@ -117,7 +118,7 @@ public:
     void LoadFromStream(TStream &stream);
     void SaveToStream(TStream &stream);
     void LoadFromFile(const QString &fileName);
-    void SaveToFile(const QString &fileName);   // by temporary file and rename
+    void SaveToFile(const QString &fileName, TLinkPolicy links);   // by temporary file and rename
 
 private:
     std::vector<char> m_bytes;

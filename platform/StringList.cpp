@@ -283,10 +283,10 @@ void TStrings::LoadFromFile(const QString &fileName)
     SetText(QString::fromUtf8(bytes));
 }
 
-void TStrings::SaveToFile(const QString &fileName) const
+void TStrings::SaveToFile(const QString &fileName, TLinkPolicy links) const
 {
     const QByteArray bytes = Text().toUtf8();
-    TSafeFileStream stream(fileName);
+    TSafeFileStream stream(fileName, links);
     if (stream.Write(bytes.constData(), int32_t(bytes.size())) != bytes.size())
         throw EStreamError("Write failed");
     stream.Commit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LinkPolicy.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -52,7 +54,7 @@ public:
 
     // Windows path; UTF-8 text. Raise EFOpenError or EFCreateError.
     void LoadFromFile(const QString &fileName);
-    void SaveToFile(const QString &fileName) const;
+    void SaveToFile(const QString &fileName, TLinkPolicy links) const;
 
 protected:
     struct Line

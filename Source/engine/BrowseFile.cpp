@@ -532,7 +532,7 @@ bool CBrowseFile::writeFile(const CPath &path, CThumbProgressContext *context, i
         context->ReportText(text, ErrorBoxFlags);
         return false;
     }
-    TSafeFileStream file(path.ToAnsiString());
+    TSafeFileStream file(path.ToAnsiString(), TLinkPolicy::ReplaceLinks);
     memory.SaveToStream(file);
     file.Commit();
     return true;

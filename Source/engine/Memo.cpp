@@ -158,7 +158,7 @@ void TMemoList::SetMemoText(const CString &key, const CString &packed)
         deleteMemoFile(memoFilePath());
         return;
     }
-    SaveToFile(memoFilePath().ToAnsiString());
+    SaveToFile(memoFilePath().ToAnsiString(), TLinkPolicy::ReplaceLinks);
 }
 
 static CString fileMemoKey(const CPath &file)
@@ -242,7 +242,7 @@ static bool exportMemo(const TStrings &lines, const CPath &textFile)
     if (textFile.GetFileExists())
         return false;
     try {
-        lines.SaveToFile(textFile.ToAnsiString());
+        lines.SaveToFile(textFile.ToAnsiString(), TLinkPolicy::ReplaceLinks);
     } catch (const Exception &) {
         return false;   // counted as an error by the caller
     }

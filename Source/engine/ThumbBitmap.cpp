@@ -419,7 +419,7 @@ bool CThumbBitmap::SaveJpegFile(const CPath &path) const
     if (m_jpeg.empty())
         return false;
     try {
-        TSafeFileStream file(path.ToAnsiString());
+        TSafeFileStream file(path.ToAnsiString(), TLinkPolicy::ReplaceLinks);
         file.WriteBuffer(m_jpeg.data(), int32_t(m_jpeg.size()));
         file.Commit();
         return true;

@@ -134,7 +134,7 @@ bool moveFileReplacing(const CPath &from, const CPath &to)
     try {
         TMemoryStream bytes;
         bytes.LoadFromFile(from.ToAnsiString());
-        bytes.SaveToFile(to.ToAnsiString());
+        bytes.SaveToFile(to.ToAnsiString(), TLinkPolicy::ReplaceLinks);
     } catch (const Exception &) {
         return false;
     }
@@ -334,7 +334,7 @@ bool CThumbSort::writeCustomOrder(const std::vector<CThumbBitmap *> &records) co
     if (IsWriteProtected(CPath(file.GetDirPart())))
         return true;
     try {
-        lines.SaveToFile(file.ToAnsiString());
+        lines.SaveToFile(file.ToAnsiString(), TLinkPolicy::ReplaceLinks);
         return true;
     } catch (const Exception &) {
         return false;

@@ -167,7 +167,7 @@ void WriteBasketFile(const CPath &file, const QStringList &paths)
     TStringList lines;
     for (const QString &path : paths)
         lines.Add(path);
-    lines.SaveToFile(file.ToAnsiString());
+    lines.SaveToFile(file.ToAnsiString(), TLinkPolicy::FollowLinks);
 }
 
 // ---- Records and the index --------------------------------------------------

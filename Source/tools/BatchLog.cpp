@@ -47,5 +47,5 @@ void TBatchLog::SaveLog(const QString &path) const
 {
     TStringList lines;
     lines.SetText(toPlainText());
-    lines.SaveToFile(path);
+    lines.SaveToFile(path, TLinkPolicy::FollowLinks);
 }

@@ -164,7 +164,7 @@ bool SaveStateFile(const TBatchWorkList &list, const QString &path)
     archive.Close();
     std::unique_ptr<TSafeFileStream> file;
     try {
-        file = std::make_unique<TSafeFileStream>(path);
+        file = std::make_unique<TSafeFileStream>(path, TLinkPolicy::FollowLinks);
     } catch (const Exception &) {
         ShowMessageBox(formatWithPath("Unable to open file '%s' for writing", path), ErrorBoxFlags);
         return false;
@@ -245,7 +245,7 @@ void WriteRecentList(const TStrings &files)
     TStringList lines;
     lines.Assign(files);
     try {
-        lines.SaveToFile(RecentListPath());
+        lines.SaveToFile(RecentListPath(), TLinkPolicy::FollowLinks);
     } catch (const Exception &) {
     }
 }

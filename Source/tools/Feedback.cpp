@@ -113,7 +113,7 @@ void WriteFeedbackRegistryDump(const CPath &path)
     TStringList lines;
     CRegExportForBugReport dump(&lines);
     dump.Export(SettingsRoot);
-    lines.SaveToFile(path.ToAnsiString());
+    lines.SaveToFile(path.ToAnsiString(), TLinkPolicy::FollowLinks);
 }
 
 bool MailFeedback(const char *kind, const CPath &attachment)

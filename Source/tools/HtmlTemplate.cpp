@@ -55,7 +55,7 @@ void WriteDefaultTemplate()
     TStringList lines;
     for (const char *line : DefaultTemplate)
         lines.Add(QString::fromLatin1(line));
-    lines.SaveToFile(TemplatePath().ToAnsiString());
+    lines.SaveToFile(TemplatePath().ToAnsiString(), TLinkPolicy::FollowLinks);
 }
 
 bool LoadTemplate(TStrings &lines)
@@ -100,7 +100,7 @@ bool UpgradeTemplate()
     lines.Insert(body, QString::fromLatin1(MemoMarker));
     lines.Insert(body, QString::fromLatin1(HeadingMarker));
     try {
-        lines.SaveToFile(TemplatePath().ToAnsiString());
+        lines.SaveToFile(TemplatePath().ToAnsiString(), TLinkPolicy::FollowLinks);
     } catch (const Exception &error) {
         ShowMessageBox(CString(error.Message()), ErrorBoxFlags);
         return false;

@@ -591,7 +591,7 @@ bool TThumbnailWizardForm1::FinishWizard()
     }
     CWaitCursor wait;
     try {
-        lines.SaveToFile(path.ToAnsiString());
+        lines.SaveToFile(path.ToAnsiString(), TLinkPolicy::ReplaceLinks);
     } catch (const Exception &error) {
         ShowMessageBox(CString(error.Message()), ErrorBoxFlags);
         return false;

@@ -334,7 +334,7 @@ bool CBitmap::WriteBMP(const CPath &path) const
     const BITMAPFILEHEADER fileHeader{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageBytes),
                                       0, 0, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))};
     try {
-        TSafeFileStream file(path.ToAnsiString());
+        TSafeFileStream file(path.ToAnsiString(), TLinkPolicy::ReplaceLinks);
         file.WriteBuffer(&fileHeader, sizeof fileHeader);
         file.WriteBuffer(m_block.get(), int32_t(sizeof(BITMAPINFOHEADER) + imageBytes));
         file.Commit();

@@ -260,7 +260,7 @@ BOOL ImgCloseSource(HIMGSRC source)
 HIMGDEST ImgOpenFileDest(const char *fileName)
 {
     try {
-        return new FileDest(std::make_unique<TSafeFileStream>(QString::fromUtf8(fileName)));
+        return new FileDest(std::make_unique<TSafeFileStream>(QString::fromUtf8(fileName), TLinkPolicy::FollowLinks));
     } catch (const Exception &) {
         return nullptr;
     }

@@ -104,7 +104,7 @@ TEST(TSafeFileStream, ReplacesOnlyOnCommit)
     ::chmod(host.c_str(), 0640);
     const std::vector<std::string> before = folderEntries();
     {
-        TSafeFileStream file(TestWindowsPath("state.dat"));
+        TSafeFileStream file(TestWindowsPath("state.dat"), TLinkPolicy::FollowLinks);
         file.WriteBuffer("new", 3);
         EXPECT_EQ(ReadHostFile(host), "old contents");
         // Destroyed without a commit, as on an exception.
@@ -112,7 +112,7 @@ TEST(TSafeFileStream, ReplacesOnlyOnCommit)
     EXPECT_EQ(ReadHostFile(host), "old contents");
     EXPECT_EQ(folderEntries(), before);
     {
-        TSafeFileStream file(TestWindowsPath("state.dat"));
+        TSafeFileStream file(TestWindowsPath("state.dat"), TLinkPolicy::FollowLinks);
         file.WriteBuffer("new", 3);
         file.Commit();
     }
@@ -126,14 +126,14 @@ TEST(TSafeFileStream, ReplacesOnlyOnCommit)
 TEST(TSafeFileStream, RefusesAFolderAsTarget)
 {
     std::filesystem::create_directory(TestHostFolder() + "/sub");
-    EXPECT_THROW(TSafeFileStream(TestWindowsPath("sub")), EFCreateError);
+    EXPECT_THROW(TSafeFileStream(TestWindowsPath("sub"), TLinkPolicy::FollowLinks), EFCreateError);
 }
 
 TEST(TMemoryStream, SavesThroughATemporaryFile)
 {
     TMemoryStream stream;
     stream.Write("12345", 5);
-    stream.SaveToFile(TestWindowsPath("m.bin"));
+    stream.SaveToFile(TestWindowsPath("m.bin"), TLinkPolicy::FollowLinks);
     TMemoryStream back;
     back.LoadFromFile(TestWindowsPath("m.bin"));
     ASSERT_EQ(back.Size(), 5);
@@ -155,7 +155,7 @@ TEST(CreateFileA, RefusesWritesOnAWriteProtectedDrive)
         EXPECT_EQ(CreateFileA("E:\\photo.jpg", GENERIC_WRITE, 0, nullptr, disposition, 0, 0), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), ERROR_WRITE_PROTECT);
     }
-    EXPECT_THROW(TSafeFileStream("E:\\photo.jpg"), EFCreateError);
+    EXPECT_THROW(TSafeFileStream("E:\\photo.jpg", TLinkPolicy::ReplaceLinks), EFCreateError);
     EXPECT_EQ(ReadHostFile(disc + "/photo.jpg"), "jpeg");
 }
 
@@ -174,14 +174,14 @@ TEST(TSafeFileStream, SavesUnderTheLongestNames)
         WriteHostFile(host, "old");
         const std::vector<std::string> before = folderEntries();
         {
-            TSafeFileStream file(TestWindowsPath(name));
+            TSafeFileStream file(TestWindowsPath(name), TLinkPolicy::FollowLinks);
             file.WriteBuffer("safe", 4);
             file.Commit();
         }
         EXPECT_EQ(ReadHostFile(host), "safe");
         TMemoryStream stream;
         stream.Write("memory", 6);
-        stream.SaveToFile(TestWindowsPath(name));
+        stream.SaveToFile(TestWindowsPath(name), TLinkPolicy::FollowLinks);
         EXPECT_EQ(ReadHostFile(host), "memory");
         EXPECT_EQ(folderEntries(), before);
     }
@@ -212,7 +212,7 @@ TEST(TSafeFileStream, WritesBesideTheTargetOfALink)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         {
-            TSafeFileStream file(TestWindowsPath(c.name));
+            TSafeFileStream file(TestWindowsPath(c.name), TLinkPolicy::FollowLinks);
             file.WriteBuffer(c.name, int32_t(std::strlen(c.name)));
             file.Commit();
         }
@@ -228,6 +228,45 @@ TEST(TSafeFileStream, WritesBesideTheTargetOfALink)
     EXPECT_EQ(inReal, real);
 }
 
+// A file the program names itself: whatever a link in its place points to,
+// or whether it points anywhere, the link becomes a regular file and its
+// target is never written or created.
+TEST(TSafeFileStream, ReplacesALinkInsteadOfWritingWhereItPoints)
+{
+    const std::string folder = TestHostFolder();
+    std::filesystem::create_directory(folder + "/real");
+    WriteHostFile(folder + "/real/photo.jpg", "photo");
+    WriteHostFile(folder + "/real/locked.jpg", "locked");
+    ASSERT_EQ(::chmod((folder + "/real/locked.jpg").c_str(), 0444), 0);
+    const struct { const char *name; std::string linkTo; } cases[] = {
+        {"to-file.dat", "real/photo.jpg"},
+        {"absolute.dat", folder + "/real/photo.jpg"},
+        {"dangling.dat", "real/new.htm"},
+        {"to-folder.dat", "real"},
+        {"to-locked.dat", "real/locked.jpg"},
+        {"chain.dat", "to-file.dat"},
+    };
+    for (const auto &c : cases)
+        ASSERT_EQ(::symlink(c.linkTo.c_str(), (folder + "/" + c.name).c_str()), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TSafeFileStream file(TestWindowsPath(c.name), TLinkPolicy::ReplaceLinks);
+            file.WriteBuffer(c.name, int32_t(std::strlen(c.name)));
+            file.Commit();
+        }
+        EXPECT_FALSE(isSymbolicLink(folder + "/" + c.name));
+        EXPECT_EQ(ReadHostFile(folder + "/" + c.name), c.name);
+    }
+    EXPECT_EQ(ReadHostFile(folder + "/real/photo.jpg"), "photo");
+    EXPECT_EQ(ReadHostFile(folder + "/real/locked.jpg"), "locked");
+    std::vector<std::string> inReal;
+    for (const auto &entry : std::filesystem::directory_iterator(folder + "/real"))
+        inReal.push_back(entry.path().filename().string());
+    std::sort(inReal.begin(), inReal.end());
+    EXPECT_EQ(inReal, (std::vector<std::string>{"locked.jpg", "photo.jpg"}));
+}
+
 // Read-only as the file attributes say: even the superuser is refused a file
 // that no one may write, directly or through a link.
 TEST(TSafeFileStream, RefusesAReadOnlyTarget)
@@ -239,7 +278,7 @@ TEST(TSafeFileStream, RefusesAReadOnlyTarget)
     const std::vector<std::string> before = folderEntries();
     for (const char *name : {"locked.dat", "link.dat"}) {
         SCOPED_TRACE(name);
-        EXPECT_THROW(TSafeFileStream(TestWindowsPath(name)), EFCreateError);
+        EXPECT_THROW(TSafeFileStream(TestWindowsPath(name), TLinkPolicy::FollowLinks), EFCreateError);
     }
     EXPECT_EQ(ReadHostFile(host), "locked");
     EXPECT_TRUE(isSymbolicLink(TestHostFolder() + "/link.dat"));

@@ -1,5 +1,6 @@
 #include <platform/Exception.h>
 #include <platform/List.h>
+#include <platform/Stream.h>
 #include <platform/StringList.h>
 
 #include "../TestSupport.h"
@@ -143,7 +144,7 @@ TEST(TStrings, SavesAndLoadsFiles)
     list.Add("first");
     list.Add("zweite Zeile \xC3\xA4");
     const QString file = TestWindowsPath("lines.txt");
-    list.SaveToFile(file);
+    list.SaveToFile(file, TLinkPolicy::FollowLinks);
     EXPECT_EQ(ReadHostFile(TestHostFolder() + "/lines.txt"), QByteArray("first\r\nzweite Zeile \xC3\xA4\r\n"));
     TStringList back;
     back.LoadFromFile(file);
