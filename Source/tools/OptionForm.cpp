@@ -23,6 +23,8 @@
 #include <platform/Drives.h>
 #include <platform/FileDialog.h>
 #include <platform/GlobalMemory.h>
+#include <platform/HostPath.h>
+#include <platform/MimeApps.h>
 #include <platform/ModalDialog.h>
 #include <platform/Shell.h>
 #include <platform/SystemMetrics.h>
@@ -1546,9 +1548,12 @@ void TOptionForm1::TextFileBrowseButtonClick()
         TextFileAppEdit->setText(program.ToAnsiString());
 }
 
+// The desktop's own text editor; with none, the field keeps what it holds.
 void TOptionForm1::NotepadButtonClick()
 {
-    TextFileAppEdit->setText(WindowsFolder().AppendFileName("Notepad.exe").ToAnsiString());
+    const std::string editor = DefaultApplicationProgram("text/plain");
+    if (!editor.empty())
+        TextFileAppEdit->setText(QString::fromStdString(WindowsPathFromHost(editor)));
 }
 
 // ---- Buttons ----------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "../FakeDesktop.h"
 #include "../windows/DriveCTest.h"
 #include "../windows/ModalScript.h"
 
@@ -399,6 +400,22 @@ TEST_F(OptionFormTest, ApplicationsRoundTrip)
     again.TextFileAppEdit->setText(QStringLiteral("C:\\other"));
     again.UpdateControls();
     EXPECT_TRUE(again.ApplyButton->isEnabled()) << "a new text editor can be applied";
+}
+
+TEST_F(OptionFormTest, TheEditorButtonFillsInTheDesktopsTextEditor)
+{
+    FakeDesktop desktop;
+    TOptionForm1 form(nullptr, TOptionForm1::ApplicationsPage, CPath());
+    form.show();
+    form.TextFileAppEdit->setText(QStringLiteral("C:\\editor"));
+    click(form.NotepadButton);
+    EXPECT_EQ(form.TextFileAppEdit->text(), QStringLiteral("C:\\editor")) << "no editor: the field keeps its program";
+
+    desktop.addApplication("viewer", "text/plain;");
+    const std::string editor = desktop.addApplication("editor", "text/x-other;");
+    desktop.writeUserAssociations("[Default Applications]\ntext/plain=editor.desktop;\n");
+    click(form.NotepadButton);
+    EXPECT_EQ(form.TextFileAppEdit->text(), QString::fromStdString(WindowsPathFromHost(editor)));
 }
 
 TEST_F(OptionFormTest, RemoveThenModifyActsAsAdd)
