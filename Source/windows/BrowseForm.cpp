@@ -482,12 +482,16 @@ void TBrowseForm1::closeEvent(QCloseEvent *event)
 
 bool TBrowseForm1::FormCloseQuery()
 {
-    if (QueryCloseFolder()) {
-        CancelLoading();
-        m_closing = true;
-        setEnabled(false);
-    }
+    if (QueryCloseFolder())
+        BeginClosing();
     return false;
+}
+
+void TBrowseForm1::BeginClosing()
+{
+    CancelLoading();
+    m_closing = true;
+    setEnabled(false);
 }
 
 void TBrowseForm1::resizeEvent(QResizeEvent *event)

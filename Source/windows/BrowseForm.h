@@ -84,6 +84,9 @@ public:
     // The folder's loading road, in CFolderSession.
     void GoToFolder(const CPath &path) override { m_session.GoToFolder(path); }
     bool QueryCloseFolder() { return m_session.QueryCloseFolder(); }
+    // Closes the window once its folder's save and scan are done, asking
+    // nothing: QueryCloseFolder has been answered already.
+    void BeginClosing();
     void BrowseTimerTick();
     void StartLoading() { m_session.StartLoading(); }
     // Stops, and waits a moment for the scan thread to go: the window is

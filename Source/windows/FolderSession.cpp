@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -107,8 +108,11 @@ void CFolderSession::GoToFolder(const CPath &path)
 bool CFolderSession::QueryCloseFolder()
 {
     m_form.SaveTimer->stop();
+    if (m_asking)
+        return false;
     if (!m_form.IsModified() || !m_folderOptions)
         return true;
+    const QScopedValueRollback asking(m_asking, true);
     bool save = false;
     bool result = true;
     if (m_folderOptions->GetInt(TFolderOptions::AutoSave) != 0) {

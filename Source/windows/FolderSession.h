@@ -44,7 +44,8 @@ public:
     // showing the folder the window is at or going to.
     void GoToFolder(const CPath &path);
     // Asks whether to save a modified folder (or to delete its browse file
-    // when no thumbnail is left) and requests the save. False for Cancel.
+    // when no thumbnail is left) and requests the save. False for Cancel, and
+    // while its question is open: a second leave never stacks a second box.
     bool QueryCloseFolder();
     // The coordinator's tick: carries a pending switch or close on as far as
     // the old folder's save and scan thread allow.
@@ -95,6 +96,7 @@ private:
     TBrowseForm1 &m_form;
     CPath m_folder;
     CPath m_wantedFolder;
+    bool m_asking = false;   // QueryCloseFolder's question is open
     int m_scanPriority = 2;
     std::unique_ptr<TScanThreadList> m_scanThreads;
     TNotifyThread *m_watcher = nullptr;                    // stops and frees itself

@@ -436,8 +436,10 @@ void TMainForm1::CloseAll()
     SaveToolWindowVisibility();
     for (Tool kind : {Tool::Animation, Tool::Basket, Tool::Batch, Tool::Finder, Tool::FindSimilar})
         setToolWindowVisible(kind, false);
+    // Each has been asked once; a second question would ask again after No
+    // and save again after Yes.
     for (TBrowseForm1 *form : m_browseForms)
-        PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+        form->BeginClosing();
 }
 
 void TMainForm1::closeEvent(QCloseEvent *event)

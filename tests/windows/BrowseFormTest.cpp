@@ -12,6 +12,9 @@
 #include <platform/ProgramFolder.h>
 #include <platform/SystemMetrics.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <QLabel>
@@ -56,6 +59,45 @@ TEST_F(BrowseFormTest, CancelInTheSaveQuestionKeepsTheFolderAndTheTree)
     EXPECT_EQ(form->DirTreeView->GetDirectory(), first.ToAnsiString());
     EXPECT_EQ(form->ThumbBox->Count(), 2);
     EXPECT_EQ(browseFileRecords(first), -1) << "nothing was saved";
+}
+
+// One Enter in the Folder box is one leave: whatever the answer, the
+// question comes once.
+TEST_F(BrowseFormTest, EnterInTheFolderBoxAsksOnce)
+{
+    const auto pressEnter = [](QWidget *edit) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+    };
+    const CPath first = pictureFolder("First", 2);
+    const CPath second = pictureFolder("Second", 1);
+    TBrowseForm1 *form = open(first, 2);
+    ASSERT_TRUE(form->IsModified());
+    form->activateWindow();
+    form->HistoryCombo->setFocus();
+    form->HistoryCombo->setEditText(second.ToAnsiString());
+    {
+        ModalScript script({[](QDialog &dialog) { dialog.done(mrCancel); }});
+        pressEnter(form->HistoryCombo->lineEdit());
+        EXPECT_EQ(script.shown(), std::vector<QString>{"SaveQueryForm1"});
+        EXPECT_TRUE(form->WantedFolder().IsEmpty());
+    }
+    {
+        // Another request while the question is open stacks no second box.
+        ModalScript script({[&](QDialog &dialog) {
+            form->GoToFolder(second);
+            dialog.done(mrCancel);
+        }});
+        pressEnter(form->HistoryCombo->lineEdit());
+        EXPECT_EQ(script.shown(), std::vector<QString>{"SaveQueryForm1"});
+        EXPECT_TRUE(form->WantedFolder().IsEmpty());
+    }
+    ModalScript script({[](QDialog &dialog) { dialog.done(mrNo); }});
+    form->HistoryCombo->setEditText(second.ToAnsiString());
+    pressEnter(form->HistoryCombo->lineEdit());
+    EXPECT_EQ(script.shown(), std::vector<QString>{"SaveQueryForm1"});
+    ASSERT_TRUE(waitShown(form, second, 1));
+    EXPECT_EQ(browseFileRecords(first), -1) << "No saved nothing";
 }
 
 TEST_F(BrowseFormTest, AnEmptyFolderWithABrowseFileAsksToDeleteIt)

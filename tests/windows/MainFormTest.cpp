@@ -123,6 +123,24 @@ TEST_F(MainFormTest, CloseAllStopsAtTheFirstWindowThatCancels)
         EXPECT_FALSE(form->IsClosing());
 }
 
+// Each changed folder is asked about once: not again when its window closes,
+// and what Yes saved is saved once.
+TEST_F(MainFormTest, CloseAllAsksAboutEachChangedFolderOnce)
+{
+    const CPath kept = pictureFolder("Kept", 2);
+    const CPath dropped = pictureFolder("Dropped", 1);
+    open(kept, 2)->TakeModified(true);
+    open(dropped, 1)->TakeModified(true);
+    ModalScript script({[](QDialog &dialog) { dialog.done(mrYes); }, [](QDialog &dialog) { dialog.done(mrNo); }});
+
+    coordinator->CloseAll();
+    ASSERT_TRUE(ServeUntil([&] { return coordinator->BrowseForms().empty(); }));
+    EXPECT_EQ(script.shown(), (std::vector<QString>{"SaveQueryForm1", "SaveQueryForm1"}));
+    EXPECT_EQ(browseFileRecords(kept), 2);
+    EXPECT_EQ(browseFileRecords(dropped), -1);
+    EXPECT_EQ(terminated, 1);
+}
+
 TEST_F(MainFormTest, CloseAllClosesEveryWindowAndEndsTheProgramRememberingTheBasket)
 {
     withShownBasket();
