@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "FolderNameIndex.h"
 #include "HostFileInfo.h"
 #include "HostFiles.h"
 #include "HostPath.h"
@@ -103,10 +104,12 @@ BOOL CreateDirectoryA(const char *pathName, void *)
     const HostLocation location = locateForWriting(pathName);
     if (!location.drive)
         return FALSE;
+    FolderNameChange change(location.hostPath);
     if (::mkdir(location.hostPath.c_str(), 0777) != 0) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
         return FALSE;
     }
+    change.Added();
     return TRUE;
 }
 
@@ -124,6 +127,7 @@ BOOL RemoveDirectoryA(const char *pathName)
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
+    FolderNameChange change(location.hostPath);
     if (::rmdir(location.hostPath.c_str()) != 0) {
         if (errno == EEXIST || errno == ENOTEMPTY)
             SetLastError(ERROR_DIR_NOT_EMPTY);
@@ -131,6 +135,7 @@ BOOL RemoveDirectoryA(const char *pathName)
             setErrorFromErrno(location.hostPath);
         return FALSE;
     }
+    change.Removed();
     return TRUE;
 }
 
@@ -144,10 +149,12 @@ BOOL DeleteFileA(const char *fileName)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    FolderNameChange change(location.hostPath);
     if (::unlink(location.hostPath.c_str()) != 0) {
         setErrorFromErrno(location.hostPath);
         return FALSE;
     }
+    change.Removed();
     return TRUE;
 }
 
@@ -309,8 +316,13 @@ BOOL MoveFileA(const char *existingFileName, const char *newFileName)
         if (to == source.hostPath)
             return TRUE;
     }
-    if (RenameNoReplace(source.hostPath, to) == 0)
+    FolderNameChange removed(source.hostPath);
+    FolderNameChange added(to);
+    if (RenameNoReplace(source.hostPath, to) == 0) {
+        removed.Removed();
+        added.Added();
         return TRUE;
+    }
     int error = errno;
     // A file system that ignores case finds the new spelling taken by the file itself.
     if (error == EEXIST && isNewSpellingOfEntry(source.hostPath, to)) {

@@ -1,11 +1,11 @@
 #include "HostPath.h"
 
+#include "FolderNameIndex.h"
 #include "LastError.h"
 #include "MountTable.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -143,23 +143,6 @@ static bool hostNameExists(const std::string &path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The first name in byte order in the folder that equals name without case;
-// empty when none does or the folder cannot be read.
-static std::string caseBlindMatch(const std::string &folder, std::string_view name)
-{
-    DIR *dir = ::opendir(folder.c_str());
-    if (!dir)
-        return {};
-    std::string best;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string_view candidate = entry->d_name;
-        if (equalsNoCase(candidate, name) && (best.empty() || candidate < best))
-            best = candidate;
-    }
-    ::closedir(dir);
-    return best;
-}
-
 static std::string joinHost(const std::string &folder, std::string_view name)
 {
     std::string path = folder;
@@ -177,7 +160,7 @@ static std::string resolveNames(const std::string &root, const std::vector<std::
         const std::string name = HostNameFromWindows(windowsName);
         std::string exact = joinHost(host, name);
         if (folderExists && !hostNameExists(exact)) {
-            const std::string match = caseBlindMatch(host, name);
+            const std::string match = CaseBlindNameInFolder(host, name);
             folderExists = !match.empty();
             if (folderExists)
                 exact = joinHost(host, match);

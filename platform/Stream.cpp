@@ -1,6 +1,7 @@
 #include "Stream.h"
 
 #include "Exception.h"
+#include "FolderNameIndex.h"
 #include "HostFileInfo.h"
 #include "HostPath.h"
 #include "TemporaryFile.h"
@@ -175,7 +176,9 @@ TSafeFileStream::~TSafeFileStream()
     if (m_committed)
         return;
     closeHandle();
-    ::unlink(m_hostTemporary.c_str());
+    FolderNameChange change(m_hostTemporary);
+    if (::unlink(m_hostTemporary.c_str()) == 0)
+        change.Removed();
 }
 
 void TSafeFileStream::Commit()
@@ -186,12 +189,16 @@ void TSafeFileStream::Commit()
     const bool written = ::fsync(fd) == 0;
     m_handle = INVALID_HANDLE_VALUE;
     const bool closed = ::close(fd) == 0;
+    FolderNameChange removed(m_hostTemporary);
+    FolderNameChange added(m_hostTarget);
     if (!written || !closed || ::rename(m_hostTemporary.c_str(), m_hostTarget.c_str()) != 0) {
         SetLastErrorFromErrno();
         ::unlink(m_hostTemporary.c_str());
         m_committed = true;   // nothing left to remove
         throw EStreamError("Write failed");
     }
+    removed.Removed();
+    added.Added();
     m_committed = true;
     SyncFolderOf(m_hostTarget);
 }

@@ -1,5 +1,7 @@
 #include "TemporaryFile.h"
 
+#include "FolderNameIndex.h"
+
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -27,7 +29,10 @@ int CreateTemporaryFileBeside(const std::string &hostTarget, std::string &hostTe
     // A taken name is tried again with new letters.
     for (int attempt = 0; attempt < 16; ++attempt) {
         hostTemporary = prefix + TemporaryFileName();
+        FolderNameChange change(hostTemporary);
         const int fd = ::open(hostTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            change.Added();
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }

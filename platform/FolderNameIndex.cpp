@@ -1,0 +1,190 @@
+#include "FolderNameIndex.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <dirent.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// What tells that a folder's names changed: any entry made, removed or
+// renamed sets its change times, and another folder under the same path has
+// another inode.
+struct FolderStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FolderStamp &other) const
+    {
+        return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec
+               && modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec
+               && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+bool readStamp(const std::string &folder, FolderStamp &stamp)
+{
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    stamp = {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+    return true;
+}
+
+std::string withoutCase(std::string_view name)
+{
+    std::string key(name);
+    for (char &c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return key;
+}
+
+struct FolderIndex
+{
+    std::string folder;
+    FolderStamp stamp;
+    // The names of each spelling without case; nearly always one.
+    std::unordered_map<std::string, std::vector<std::string>> names;
+    uint64_t lastUse = 0;
+
+    std::string firstMatch(std::string_view name) const
+    {
+        const auto found = names.find(withoutCase(name));
+        if (found == names.end())
+            return {};
+        return *std::min_element(found->second.begin(), found->second.end());
+    }
+    void add(std::string_view name)
+    {
+        std::vector<std::string> &spellings = names[withoutCase(name)];
+        if (std::find(spellings.begin(), spellings.end(), name) == spellings.end())
+            spellings.emplace_back(name);
+    }
+    void remove(std::string_view name)
+    {
+        const auto found = names.find(withoutCase(name));
+        if (found == names.end())
+            return;
+        std::erase(found->second, name);
+        if (found->second.empty())
+            names.erase(found);
+    }
+};
+
+// A few folders are enough for a run of lookups in one; a folder of very
+// many names is listed at each miss rather than held.
+constexpr size_t MaxFolders = 16;
+constexpr size_t MaxNames = 1'000'000;
+
+std::mutex s_lock;   // guards s_folders and s_uses; taken with no other lock
+std::vector<FolderIndex> s_folders;
+uint64_t s_uses = 0;
+
+FolderIndex *findIndex(const std::string &folder)
+{
+    const auto found = std::find_if(s_folders.begin(), s_folders.end(),
+                                    [&](const FolderIndex &index) { return index.folder == folder; });
+    return found == s_folders.end() ? nullptr : &*found;
+}
+
+void keep(FolderIndex &&index)
+{
+    index.lastUse = ++s_uses;
+    if (FolderIndex *old = findIndex(index.folder)) {
+        *old = std::move(index);
+        return;
+    }
+    if (s_folders.size() < MaxFolders) {
+        s_folders.push_back(std::move(index));
+        return;
+    }
+    *std::min_element(s_folders.begin(), s_folders.end(), [](const FolderIndex &a, const FolderIndex &b) {
+        return a.lastUse < b.lastUse;
+    }) = std::move(index);
+}
+
+// False when the folder cannot be read.
+bool listFolder(FolderIndex &index)
+{
+    DIR *dir = ::opendir(index.folder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            index.add(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+std::string folderOf(const std::string &hostPath)
+{
+    const size_t slash = hostPath.rfind('/');
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+} // namespace
+
+std::string CaseBlindNameInFolder(const std::string &folder, std::string_view name)
+{
+    FolderIndex fresh{folder, {}, {}, 0};
+    if (!readStamp(folder, fresh.stamp))
+        return {};
+    {
+        std::lock_guard lock(s_lock);
+        if (FolderIndex *index = findIndex(folder); index && index->stamp == fresh.stamp) {
+            index->lastUse = ++s_uses;
+            return index->firstMatch(name);
+        }
+    }
+    // Listed after the stamp was read: a change meanwhile shows as a new
+    // stamp at the next lookup.
+    if (!listFolder(fresh))
+        return {};
+    std::string match = fresh.firstMatch(name);
+    if (fresh.names.size() <= MaxNames) {
+        std::lock_guard lock(s_lock);
+        keep(std::move(fresh));
+    }
+    return match;
+}
+
+FolderNameChange::FolderNameChange(std::string hostPath)
+    : m_hostPath(std::move(hostPath))
+{
+    FolderStamp before;
+    if (!readStamp(folderOf(m_hostPath), before))
+        return;
+    std::lock_guard lock(s_lock);
+    const FolderIndex *index = findIndex(folderOf(m_hostPath));
+    m_wasCurrent = index && index->stamp == before;
+}
+
+void FolderNameChange::finish(bool exists)
+{
+    const std::string folder = folderOf(m_hostPath);
+    FolderStamp after;
+    const bool stamped = readStamp(folder, after);
+    std::lock_guard lock(s_lock);
+    FolderIndex *index = findIndex(folder);
+    if (!index)
+        return;
+    if (!m_wasCurrent || !stamped) {
+        std::erase_if(s_folders, [&](const FolderIndex &each) { return each.folder == folder; });
+        return;
+    }
+    const std::string_view name = std::string_view(m_hostPath).substr(m_hostPath.rfind('/') + 1);
+    if (exists)
+        index->add(name);
+    else
+        index->remove(name);
+    index->stamp = after;
+}
