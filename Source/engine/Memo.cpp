@@ -24,6 +24,8 @@ static std::vector<TMemoList *> &memoLists()
     return lists;
 }
 
+static int s_deferredSaves = 0;   // TDeferredSaves alive; guarded by MemoLock
+
 // A stored name comes from the registry: only eight lower-case letters name a
 // memo file, so no value can point outside the data folder.
 static bool isMemoFileName(const QString &name)
@@ -80,8 +82,41 @@ void TMemoList::FreeAll()
     CSingleLock lock(MemoLock);
     std::vector<TMemoList *> lists;
     lists.swap(memoLists());
-    for (TMemoList *list : lists)
-        delete list;
+    for (TMemoList *list : lists) {
+        if (list->m_unsaved)
+            memoLists().push_back(list);
+        else
+            delete list;
+    }
+}
+
+TMemoList::TDeferredSaves::TDeferredSaves()
+{
+    CSingleLock lock(MemoLock);
+    ++s_deferredSaves;
+}
+
+TMemoList::TDeferredSaves::~TDeferredSaves()
+{
+    std::vector<CString> failures;
+    {
+        CSingleLock lock(MemoLock);
+        if (--s_deferredSaves > 0)
+            return;
+        for (TMemoList *list : memoLists()) {
+            if (!list->m_unsaved)
+                continue;
+            list->m_unsaved = false;
+            try {
+                list->save();
+            } catch (const Exception &error) {
+                failures.emplace_back(error.Message());
+            }
+        }
+    }
+    // Shown with no lock held: the builders read memos meanwhile.
+    for (const CString &failure : failures)
+        ShowMessageBox(failure, ErrorBoxFlags);
 }
 
 int TMemoList::GetTotals()
@@ -153,12 +188,18 @@ void TMemoList::SetMemoText(const CString &key, const CString &packed)
         Put(index, name + u'=' + packed.ToAnsiString());
     else if (!packed.IsEmpty())
         Add(name + u'=' + packed.ToAnsiString());
+    if (s_deferredSaves > 0)
+        m_unsaved = true;
+    else
+        save();
+}
 
-    if (Count() == 0) {
+void TMemoList::save()
+{
+    if (Count() == 0)
         deleteMemoFile(memoFilePath());
-        return;
-    }
-    SaveToFile(memoFilePath().ToAnsiString(), TLinkPolicy::ReplaceLinks);
+    else
+        SaveToFile(memoFilePath().ToAnsiString(), TLinkPolicy::FollowLinks);
 }
 
 static CString fileMemoKey(const CPath &file)

@@ -24,7 +24,8 @@ class TMemoList : public TStringList
 public:
     // The folder's list, made and loaded on first use. Hold MemoLock.
     static TMemoList *GetForFolder(const CPath &folder);
-    // Deletes every list; the next use reads the memo files again.
+    // Deletes every list but those with deferred saves; the next use reads
+    // the memo files again.
     static void FreeAll();
     // The number of memos in all loaded lists.
     static int GetTotals();
@@ -46,14 +47,29 @@ public:
 
     static CCriticalSection MemoLock;
 
+    // While one lives, SetMemoText writes no memo file: a run of changes
+    // (Rename All of thousands of files) writes each changed file once, when
+    // the last one ends; a file that cannot be written then is reported in
+    // the error box with the stream's message. Any thread.
+    class TDeferredSaves
+    {
+    public:
+        TDeferredSaves();
+        ~TDeferredSaves();
+        TDeferredSaves(const TDeferredSaves &) = delete;
+        TDeferredSaves &operator=(const TDeferredSaves &) = delete;
+    };
+
 private:
     explicit TMemoList(const CPath &folder);
     CPath memoFilePath() const;
     void load();
+    void save();
 
     CPath m_folder;
     CString m_dataFile;       // the memo file's name without ".dat"; empty until chosen
     bool m_loadFailed = false;
+    bool m_unsaved = false;   // changed while saves were deferred
 };
 
 // One file's or folder's memo. Short-lived: made, used and deleted by one

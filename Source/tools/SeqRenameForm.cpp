@@ -2,6 +2,7 @@
 
 #include <Source/Glob.h>
 #include <Source/engine/FileHandler.h>
+#include <Source/engine/Memo.h>
 #include <Source/windows/DialogParts.h>
 #include <Source/windows/ToolHost.h>
 #include <Source/engine/Thumbnail.h>
@@ -448,6 +449,9 @@ void TSeqRenameForm1::setEditing(bool enabled)
 
 bool TSeqRenameForm1::renameAll()
 {
+    // Each memo follows its file, and the memo files are written once at the
+    // end rather than twice per file.
+    const TMemoList::TDeferredSaves memoWrites;
     CSeqPath names = makeSeqPath();
     const bool lower = LowercaseBox->isChecked();
     std::vector<RenameStep> done;

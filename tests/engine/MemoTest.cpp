@@ -212,6 +212,27 @@ TEST_F(MemoTest, FollowsAMovedFile)
     EXPECT_EQ(CMemo(m_folder.AppendFileName("NEW.jpg")).GetLines()->ToStringList(), QStringList({"kept"}));
 }
 
+// A run of moves writes the memo file once, when the run ends, with every
+// memo where it went; the list is not dropped meanwhile.
+TEST_F(MemoTest, DeferredSavesWriteTheMemoFileOnceAtTheEnd)
+{
+    setMemo("a.jpg", {"first"});
+    setMemo("b.jpg", {"second"});
+    const QByteArray before = ReadHostFile(memoFile());
+    {
+        const TMemoList::TDeferredSaves deferred;
+        {
+            const TMemoList::TDeferredSaves nested;
+            FollowMovedFile(m_folder.AppendFileName("a.jpg"), m_folder.AppendFileName("IMG1.jpg"));
+        }
+        FollowMovedFile(m_folder.AppendFileName("b.jpg"), m_folder.AppendFileName("IMG2.jpg"));
+        EXPECT_EQ(ReadHostFile(memoFile()), before) << "nothing written while the run goes on";
+        TMemoList::FreeAll();
+        EXPECT_EQ(CMemo(m_folder.AppendFileName("IMG1.jpg")).GetLines()->ToStringList(), QStringList({"first"}));
+    }
+    EXPECT_EQ(ReadHostFile(memoFile()), "IMG1.jpg=first\r\nIMG2.jpg=second\r\n");
+}
+
 TEST_F(MemoTest, AnUnreadableMemoFileIsNoMemoAndIsNeverOverwritten)
 {
     CMemo(m_folder.AppendFileName("a.jpg")).SetLines(lines({"precious"}));
