@@ -67,7 +67,8 @@
 // - then, in a window on Browse5000R (5,000 photographs), a Sequential
 //   Rename of the whole selection to "IMG" and then "PIC" and a number, run
 //   after run: one validation of the 5,000 new names (limit 100 ms) and
-//   "&Rename All" with memos and cache following (limit 5 s); the window must
+//   "&Rename All" with memos and cache following (limit five times the floor:
+//   5,000 bare renames and a flush of their folder, timed first); the window must
 //   not reload the folder of its own accord, during the renames or after;
 // - the folder manager over 10,000 keys below "Folders": its opening
 //   (limit 1 s) and Scan Branch over the whole tree (limit 5 s).
@@ -117,6 +118,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +144,7 @@ constexpr int StatesSize = 50000;     // the thumbnails of the command states' w
 constexpr int CommandsSize = 10000;   // of the commands' window
 constexpr int FinderWindows = 5;       // the finder's windows, each on the commands' folder
 constexpr int RenameSize = 5000;       // the sequential rename's selection
+constexpr double RenameFloorTimes = 5;  // Rename All's limit, in floors of the same run
 constexpr int MemoSpacing = 50;        // of the renamed files, one in this many has a memo
 constexpr int FolderKeyCount = 10000;  // the folder manager's keys below "Folders"
 constexpr int StateCalls = 1000;      // a run's calls of UpdateCommandStates, for each selection
@@ -582,6 +586,34 @@ void printCommandSummary(const std::string &what, const TCommandTimes &times)
     }
 }
 
+// The floor of a rename of RenameSize files: as many bare renames in a
+// folder of that many empty files, and one flush of the folder, five times.
+// Prints them and answers their median.
+double renameFloorMs(const fs::path &scratch)
+{
+    std::vector<double> values;
+    for (int round = 0; round < 5; ++round) {
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        for (int index = 0; index < RenameSize; ++index)
+            std::fclose(std::fopen((scratch / ("photo" + std::to_string(index) + ".jpg")).c_str(), "w"));
+        const Clock::time_point start = Clock::now();
+        for (int index = 0; index < RenameSize; ++index) {
+            const std::string from = (scratch / ("photo" + std::to_string(index) + ".jpg")).string();
+            const std::string to = (scratch / ("IMG" + std::to_string(index) + ".jpg")).string();
+            ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        }
+        const int folder = ::open(scratch.c_str(), O_RDONLY | O_DIRECTORY);
+        ::fsync(folder);
+        ::close(folder);
+        values.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    fs::remove_all(scratch);
+    printValues("rename floor " + std::to_string(RenameSize) + " renames and a folder flush", values, 3, " ms");
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The event loop runs on for a while before each request: the coordinator's
 // tick restarts after every long step, so a request made as soon as the
 // window got idle would always wait nearly a whole tick. Runs spread the
@@ -793,10 +825,13 @@ bool measureCommands(const fs::path &data, int runs, bool toolsOnly)
         {RenameSize, 1, "rename " + std::to_string(RenameSize), none, {}, {}},
     };
     const char *const prefixes[] = {"IMG", "PIC"};   // each run renames every file again
-    windows[std::size(windows) - 1].round = [&prefixes, round = 0](const TForms &forms, TCommandTimes &times) mutable {
-        if (round == 0)
+    double renameLimitMs = 0;
+    windows[std::size(windows) - 1].round = [&, round = 0](const TForms &forms, TCommandTimes &times) mutable {
+        if (round == 0) {
             giveMemos(*forms[0]);
-        const bool renamed = TimeSequentialRename(*forms[0], prefixes[round++ % 2], times);
+            renameLimitMs = RenameFloorTimes * renameFloorMs(data / "RenameFloor");
+        }
+        const bool renamed = TimeSequentialRename(*forms[0], prefixes[round++ % 2], renameLimitMs, times);
         answerWithDefaults();
         return renamed;
     };

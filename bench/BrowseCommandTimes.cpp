@@ -337,10 +337,9 @@ bool TimeFindSimilar(TFindSimilarForm1 &similar, TBrowseForm1 &form, bool ramp, 
     return false;
 }
 
-bool TimeSequentialRename(TBrowseForm1 &form, const char *prefix, TCommandTimes &times)
+bool TimeSequentialRename(TBrowseForm1 &form, const char *prefix, double renameLimitMs, TCommandTimes &times)
 {
     constexpr double ValidateLimitMs = 100;
-    constexpr double RenameLimitMs = 5000;
     // How long the window has to take the folder's changes for its own: its
     // folder-change timer and a little more.
     constexpr int SettleMs = 1500;
@@ -371,7 +370,7 @@ bool TimeSequentialRename(TBrowseForm1 &form, const char *prefix, TCommandTimes 
         times.Add("Sequential Rename, validate" + what, ValidateLimitMs, msSince(validating));
         const Clock::time_point renaming = Clock::now();
         rename->RenameButton->click();
-        times.Add("Sequential Rename, Rename All" + what, RenameLimitMs, msSince(renaming));
+        times.Add("Sequential Rename, Rename All" + what, renameLimitMs, msSince(renaming));
         round.Expect(rename->result() == mrOk, "Rename All renames every file");
     });
     round.Trigger("SeqRename1", "");

@@ -68,11 +68,11 @@ bool TimeFindSimilar(TFindSimilarForm1 &similar, TBrowseForm1 &form, bool ramp, 
 // Window thread; form is idle and shows a folder of MakeBenchPhotos'
 // photographs, nothing selected. Selects all and gives the Sequential Rename
 // command: in its dialog, times one validation of the whole selection (limit
-// 100 ms) and "&Rename All" (limit 5 s), which renames every file to prefix
-// and a number. Answers false, saying why on standard error, when a command
+// 100 ms) and "&Rename All" (limit renameLimitMs), which renames every file to
+// prefix and a number. Answers false, saying why on standard error, when a command
 // was not enabled, the files were not renamed, or the window reloaded the
 // folder of its own accord while the dialog renamed or after it.
-bool TimeSequentialRename(TBrowseForm1 &form, const char *prefix, TCommandTimes &times);
+bool TimeSequentialRename(TBrowseForm1 &form, const char *prefix, double renameLimitMs, TCommandTimes &times);
 
 // Window thread, with the program's globals, whose "Folders" holds keyCount
 // folder keys. Times the folder manager's opening (limit 1 s) and a scan of
