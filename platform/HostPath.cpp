@@ -152,15 +152,31 @@ static std::string joinHost(const std::string &folder, std::string_view name)
     return path;
 }
 
+// The common cases cost one or two lstat calls: a path that exists as it is
+// spelled, and a new name in a folder that does.
 static std::string resolveNames(const std::string &root, const std::vector<std::string_view> &names)
 {
-    std::string host = root;
+    if (names.empty())
+        return root;
+    std::vector<std::string> hostNames;
+    hostNames.reserve(names.size());
+    for (std::string_view windowsName : names)
+        hostNames.push_back(HostNameFromWindows(windowsName));
+    // The common cases cost one or two lstat calls: a path that exists as it
+    // is spelled, and a new name in a folder that does.
+    std::string folder = root;
+    for (size_t index = 0; index + 1 < hostNames.size(); ++index)
+        folder = joinHost(folder, hostNames[index]);
+    const std::string spelled = joinHost(folder, hostNames.back());
+    if (hostNameExists(spelled))
+        return spelled;
+    const bool folderSpelled = hostNameExists(folder);
+    std::string host = folderSpelled ? std::move(folder) : root;
     bool folderExists = true;   // once a name is missing, nothing below it can exist
-    for (std::string_view windowsName : names) {
-        const std::string name = HostNameFromWindows(windowsName);
-        std::string exact = joinHost(host, name);
+    for (size_t index = folderSpelled ? hostNames.size() - 1 : 0; index < hostNames.size(); ++index) {
+        std::string exact = joinHost(host, hostNames[index]);
         if (folderExists && !hostNameExists(exact)) {
-            const std::string match = CaseBlindNameInFolder(host, name);
+            const std::string match = CaseBlindNameInFolder(host, hostNames[index]);
             folderExists = !match.empty();
             if (folderExists)
                 exact = joinHost(host, match);
