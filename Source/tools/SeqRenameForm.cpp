@@ -457,7 +457,8 @@ bool TSeqRenameForm1::renameAll()
     std::vector<RenameStep> done;
     done.reserve(m_files.size() * 2);
     const auto renameOne = [&](const CPath &from, const CString &toName, int index) {
-        TImageHandler file(from, false);
+        // A rename needs only the path: no listing of the file, no memo read.
+        TImageHandler file(from, PathOnly());
         const CPath to = m_folder.AppendFileName(toName);
         showProgress(index, from, to);
         if (!file.Rename(toName))
