@@ -152,10 +152,12 @@ static std::string joinHost(const std::string &folder, std::string_view name)
     return path;
 }
 
-// The common cases cost one or two lstat calls: a path that exists as it is
-// spelled, and a new name in a folder that does.
-static std::string resolveNames(const std::string &root, const std::vector<std::string_view> &names)
+// The host path of names below root, each matched without case where it is
+// not spelled as it stands. belowRoot tells whether a name below root was found, which shows the root
+// a readable folder without a look at it.
+static std::string resolveNames(const std::string &root, const std::vector<std::string_view> &names, bool &belowRoot)
 {
+    belowRoot = false;
     if (names.empty())
         return root;
     std::vector<std::string> hostNames;
@@ -168,9 +170,12 @@ static std::string resolveNames(const std::string &root, const std::vector<std::
     for (size_t index = 0; index + 1 < hostNames.size(); ++index)
         folder = joinHost(folder, hostNames[index]);
     const std::string spelled = joinHost(folder, hostNames.back());
-    if (hostNameExists(spelled))
+    if (hostNameExists(spelled)) {
+        belowRoot = true;
         return spelled;
-    const bool folderSpelled = hostNameExists(folder);
+    }
+    const bool folderSpelled = hostNames.size() > 1 && hostNameExists(folder);
+    belowRoot = folderSpelled;
     std::string host = folderSpelled ? std::move(folder) : root;
     bool folderExists = true;   // once a name is missing, nothing below it can exist
     for (size_t index = folderSpelled ? hostNames.size() - 1 : 0; index < hostNames.size(); ++index) {
@@ -181,6 +186,7 @@ static std::string resolveNames(const std::string &root, const std::vector<std::
             if (folderExists)
                 exact = joinHost(host, match);
         }
+        belowRoot = belowRoot || folderExists;
         host = std::move(exact);
     }
     return host;
@@ -219,13 +225,15 @@ HostLocation LocateWindowsPath(std::string_view windowsPath)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return location;
     }
+    bool belowRoot = false;
+    std::string hostPath = resolveNames(drive->hostRoot, namesBelowRoot(rest), belowRoot);
     struct stat info;
-    if (::stat(drive->hostRoot.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!belowRoot && (::stat(drive->hostRoot.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
         SetLastError(ERROR_NOT_READY);
         return location;
     }
     location.drive = drive;
-    location.hostPath = resolveNames(drive->hostRoot, namesBelowRoot(rest));
+    location.hostPath = std::move(hostPath);
     return location;
 }
 
