@@ -430,11 +430,13 @@ bool TSeqRenameForm1::ValidateSequence()
 
 void TSeqRenameForm1::showProgress(int index, const CString &from, const CString &to)
 {
-    ProgressBar->setValue(index);
+    // The bar repaints at each step it shows, so it moves only when the
+    // window is painted.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - m_lastPaint < PaintIntervalMs)
         return;
     m_lastPaint = now;
+    ProgressBar->setValue(index);
     if (!from.IsEmpty())
         ProgressLabel->setText(QString::asprintf("%s --> %s", from.c_str(), to.c_str()));
     ProcessMessages();
