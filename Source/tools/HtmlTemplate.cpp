@@ -209,7 +209,9 @@ bool FillTemplateHead(TStrings &lines, const THtmlPage &page)
     if (desc < 0)
         return false;
     replaceOrDelete(lines, desc, page.description.isEmpty() ? QString() : metaLine("DESCRIPTION", page.description));
-    lines.Insert(desc, metaLine("GENERATOR", QStringLiteral("%1 %2").arg(QLatin1String(ProductName),
+    // The page is written in UTF-8; without saying so a browser guesses.
+    lines.Insert(desc, QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">"));
+    lines.Insert(desc + 1, metaLine("GENERATOR", QStringLiteral("%1 %2").arg(QLatin1String(ProductName),
                                                                         QLatin1String(ProductVersion))));
 
     const int key = FindTemplateMarker(lines, "Key");

@@ -244,7 +244,8 @@ TEST_F(ThumbnailWizardTest, FinishWritesTheThumbnailsAndAGoldenPage)
     std::vector<CThumbBitmap *> selected = records(5);
     TThumbnailWizardForm1 &form = wizard(selected);
     SettingsStore->WriteInteger(section(), QStringLiteral("Across"), 2);
-    form.Edit5->setText("Our \"best\" & <newest>");
+    // Beyond ASCII, so that the bytes must be the declared encoding's.
+    form.Edit5->setText(QStringLiteral("Our \"best\" & <newest> caf\u00e9"));
     form.Edit6->setText("cats, dogs");
     form.Edit2->setText("thumbs");
     for (int i = 0; i < 4; ++i)
@@ -265,8 +266,9 @@ TEST_F(ThumbnailWizardTest, FinishWritesTheThumbnailsAndAGoldenPage)
         "<HTML>",
         "<HEAD>",
         "<TITLE>My Pics</TITLE>",
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">",
         "<META NAME=GENERATOR CONTENT=\"Vantrel's Image Organiser 2.0\">",
-        "<META NAME=DESCRIPTION CONTENT=\"Our &quot;best&quot; &amp; &lt;newest&gt;\">",
+        "<META NAME=DESCRIPTION CONTENT=\"Our &quot;best&quot; &amp; &lt;newest&gt; caf\u00e9\">",
         "<META NAME=KEYWORDS CONTENT=\"cats, dogs\">",
         "</HEAD>",
         "",
@@ -287,7 +289,7 @@ TEST_F(ThumbnailWizardTest, FinishWritesTheThumbnailsAndAGoldenPage)
     expected.append({"</TABLE>", "</CENTER>", "</BODY>", "</HTML>", ""});
     EXPECT_EQ(joined(pageLines(hostFolder() + "/my_pics.htm")), joined(expected));
     EXPECT_EQ(key(QStringLiteral("Subfolder")), QStringLiteral("thumbs"));
-    EXPECT_EQ(key(QStringLiteral("Description")), QStringLiteral("Our \"best\" & <newest>"));
+    EXPECT_EQ(key(QStringLiteral("Description")), QStringLiteral("Our \"best\" & <newest> caf\u00e9"));
 }
 
 TEST_F(ThumbnailWizardTest, TheTableFollowsEachOption)
@@ -576,10 +578,11 @@ TEST_F(HtmlTemplateTest, AnEmptyDescriptionStillGivesTheGeneratorAndTheFolderMem
     form.Edit8->setText("");
     ASSERT_TRUE(form.FinishWizard());
     const QStringList page = pageLines(hostFolder() + "/my_pics.htm");
-    EXPECT_EQ(joined(page.mid(0, 6)), joined(QStringList{"", "<HTML>", "<HEAD>", "<TITLE>My Pics</TITLE>",
+    EXPECT_EQ(joined(page.mid(0, 7)), joined(QStringList{"", "<HTML>", "<HEAD>", "<TITLE>My Pics</TITLE>",
+                                           "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">",
                                            "<META NAME=GENERATOR CONTENT=\"Vantrel's Image Organiser 2.0\">",
                                            "</HEAD>"}));
-    EXPECT_EQ(joined(page.mid(7, 4)), joined({"<BODY>", "<CENTER>", "<P>Our <B>holiday</B></P>", "second line"}));
+    EXPECT_EQ(joined(page.mid(8, 4)), joined({"<BODY>", "<CENTER>", "<P>Our <B>holiday</B></P>", "second line"}));
 }
 
 // The customisation dialog, opened from the wizard's page 4.
