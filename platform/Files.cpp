@@ -316,11 +316,9 @@ BOOL MoveFileA(const char *existingFileName, const char *newFileName)
         if (to == source.hostPath)
             return TRUE;
     }
-    FolderNameChange removed(source.hostPath);
-    FolderNameChange added(to);
+    FolderNameChange change(source.hostPath, to);
     if (RenameNoReplace(source.hostPath, to) == 0) {
-        removed.Removed();
-        added.Added();
+        change.Renamed();
         return TRUE;
     }
     int error = errno;

@@ -125,6 +125,13 @@ bool listFolder(FolderIndex &index)
     return true;
 }
 
+// A folder that is not indexed needs no look at its stamp.
+bool isIndexed(const std::string &folder)
+{
+    std::lock_guard lock(s_lock);
+    return findIndex(folder) != nullptr;
+}
+
 std::string folderOf(const std::string &hostPath)
 {
     const size_t slash = hostPath.rfind('/');
@@ -158,33 +165,52 @@ std::string CaseBlindNameInFolder(const std::string &folder, std::string_view na
 }
 
 FolderNameChange::FolderNameChange(std::string hostPath)
-    : m_hostPath(std::move(hostPath))
+    : FolderNameChange(std::move(hostPath), std::string())
 {
-    FolderStamp before;
-    if (!readStamp(folderOf(m_hostPath), before))
-        return;
-    std::lock_guard lock(s_lock);
-    const FolderIndex *index = findIndex(folderOf(m_hostPath));
-    m_wasCurrent = index && index->stamp == before;
 }
 
-void FolderNameChange::finish(bool exists)
+FolderNameChange::FolderNameChange(std::string from, std::string to)
+    : m_from(std::move(from))
+    , m_to(std::move(to))
 {
-    const std::string folder = folderOf(m_hostPath);
-    FolderStamp after;
-    const bool stamped = readStamp(folder, after);
-    std::lock_guard lock(s_lock);
-    FolderIndex *index = findIndex(folder);
-    if (!index)
-        return;
-    if (!m_wasCurrent || !stamped) {
-        std::erase_if(s_folders, [&](const FolderIndex &each) { return each.folder == folder; });
-        return;
+    for (const std::string *name : {&m_from, &m_to}) {
+        if (name->empty())
+            continue;
+        const std::string folder = folderOf(*name);
+        if (!m_folders.empty() && m_folders.front().path == folder)
+            continue;
+        FolderStamp before;
+        const bool stamped = isIndexed(folder) && readStamp(folder, before);
+        std::lock_guard lock(s_lock);
+        const FolderIndex *index = findIndex(folder);
+        m_folders.push_back({folder, stamped && index && index->stamp == before});
     }
-    const std::string_view name = std::string_view(m_hostPath).substr(m_hostPath.rfind('/') + 1);
-    if (exists)
-        index->add(name);
-    else
-        index->remove(name);
-    index->stamp = after;
+}
+
+void FolderNameChange::finish(const std::string &added, const std::string &removed)
+{
+    const auto nameIn = [](const std::string &hostPath, const std::string &folder) {
+        if (hostPath.empty() || folderOf(hostPath) != folder)
+            return std::string_view();
+        return std::string_view(hostPath).substr(hostPath.rfind('/') + 1);
+    };
+    for (const Folder &folder : m_folders) {
+        if (!isIndexed(folder.path))
+            continue;
+        FolderStamp after;
+        const bool stamped = readStamp(folder.path, after);
+        std::lock_guard lock(s_lock);
+        FolderIndex *index = findIndex(folder.path);
+        if (!index)
+            continue;
+        if (!folder.wasCurrent || !stamped) {
+            std::erase_if(s_folders, [&](const FolderIndex &each) { return each.folder == folder.path; });
+            continue;
+        }
+        if (const std::string_view name = nameIn(removed, folder.path); !name.empty())
+            index->remove(name);
+        if (const std::string_view name = nameIn(added, folder.path); !name.empty())
+            index->add(name);
+        index->stamp = after;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The names of recently searched folders by their spelling without case
 // (ASCII), so that a path lookup that misses an exact name costs a hash probe
@@ -15,22 +16,31 @@
 // empty when none does or the folder cannot be read.
 std::string CaseBlindNameInFolder(const std::string &folder, std::string_view name);
 
-// One change the platform makes to a name: made just before the change,
-// told its outcome just after. When the folder was unchanged by others in
-// between (its stamp still the index's), the index takes the change and the
-// folder's new stamp; otherwise the folder is listed again when next searched.
+// One change the platform makes to names: made just before the change, told
+// its outcome just after. When a folder was unchanged by others in between
+// (its stamp still the index's), the index takes the change and the folder's
+// new stamp; otherwise the folder is listed again when next searched.
 class FolderNameChange
 {
 public:
     explicit FolderNameChange(std::string hostPath);
-    // The name now exists (made or renamed to) or is gone (deleted or
-    // renamed from).
-    void Added() { finish(true); }
-    void Removed() { finish(false); }
+    // A rename; one look at the folder before and after when both names are in it.
+    FolderNameChange(std::string from, std::string to);
+    // The name now exists (made) or is gone (deleted).
+    void Added() { finish(m_to.empty() ? m_from : m_to, {}); }
+    void Removed() { finish({}, m_from); }
+    void Renamed() { finish(m_to, m_from); }
 
 private:
-    void finish(bool exists);
+    struct Folder
+    {
+        std::string path;
+        bool wasCurrent = false;
+    };
 
-    std::string m_hostPath;
-    bool m_wasCurrent = false;
+    void finish(const std::string &added, const std::string &removed);
+
+    std::string m_from;
+    std::string m_to;
+    std::vector<Folder> m_folders;
 };

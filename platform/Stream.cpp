@@ -189,16 +189,14 @@ void TSafeFileStream::Commit()
     const bool written = ::fsync(fd) == 0;
     m_handle = INVALID_HANDLE_VALUE;
     const bool closed = ::close(fd) == 0;
-    FolderNameChange removed(m_hostTemporary);
-    FolderNameChange added(m_hostTarget);
+    FolderNameChange change(m_hostTemporary, m_hostTarget);
     if (!written || !closed || ::rename(m_hostTemporary.c_str(), m_hostTarget.c_str()) != 0) {
         SetLastErrorFromErrno();
         ::unlink(m_hostTemporary.c_str());
         m_committed = true;   // nothing left to remove
         throw EStreamError("Write failed");
     }
-    removed.Removed();
-    added.Added();
+    change.Renamed();
     m_committed = true;
     SyncFolderOf(m_hostTarget);
 }

@@ -89,4 +89,10 @@ TEST(CaseBlindNameInFolder, FollowsTheProgramsOwnChanges)
     ASSERT_TRUE(DeleteFileA(windows("c.txt").c_str()));
     EXPECT_EQ(HostPathFromWindows(windows("C.TXT")), folder() + "/C.TXT");
     EXPECT_EQ(HostPathFromWindows(windows("B.JPG")), folder() + "/b.jpg");
+
+    ASSERT_TRUE(CreateDirectoryA(windows("Other").c_str(), nullptr));
+    EXPECT_EQ(HostPathFromWindows(windows("OTHER/B.JPG")), folder() + "/Other/B.JPG");
+    ASSERT_TRUE(MoveFileA(windows("b.jpg").c_str(), windows("Other/b.jpg").c_str()));
+    EXPECT_EQ(HostPathFromWindows(windows("OTHER/B.JPG")), folder() + "/Other/b.jpg") << "moved into another folder";
+    EXPECT_EQ(HostPathFromWindows(windows("B.JPG")), folder() + "/B.JPG") << "and gone from its own";
 }
