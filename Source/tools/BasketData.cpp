@@ -26,16 +26,10 @@ char lowerAscii(char c)
 }
 
 // A line that can stand for a file of the basket: a full path of a drive or
-// a share, of a length a path may have, with no control character in it.
+// a share, of a length a path may have, whose names a listing could give.
 bool isBasketPath(const QString &line)
 {
-    if (line.size() > MaxBasketPathLength)
-        return false;
-    for (const QChar c : line) {
-        if (c < u' ')
-            return false;
-    }
-    return CPath(CString(line)).GetIsAbsolute();
+    return line.size() <= MaxBasketPathLength && IsListableWindowsPath(line.toStdString());
 }
 
 // The file's size in all its bytes; 0 for a missing file.
@@ -165,8 +159,10 @@ TBasketFileContents ReadBasketFile(const CPath &file)
 void WriteBasketFile(const CPath &file, const QStringList &paths)
 {
     TStringList lines;
-    for (const QString &path : paths)
-        lines.Add(path);
+    for (const QString &path : paths) {
+        if (isBasketPath(path))
+            lines.Add(path);
+    }
     lines.SaveToFile(file.ToAnsiString(), TLinkPolicy::FollowLinks);
 }
 

@@ -141,6 +141,21 @@ TEST_F(BasketFormTest, ADamagedFileLoadsWhatItCanAndIsNeverWrittenOver)
     EXPECT_EQ(boxes.size(), 2u);
 }
 
+TEST_F(BasketFormTest, ANameWithALineBreakNeverSplitsALineOfTheFile)
+{
+    const CPath a = writeJpegFile("Pics/a.jpg", 40, 30);
+    const CPath broken(CString(TestWindowsPath("Pics\\x\ny.jpg")));
+
+    TBasketForm1 *form = basket();
+    form->show();
+    EXPECT_TRUE(form->AddFile(TImageHandler(a, true)));
+    form->AddFile(TImageHandler(broken, PathOnly()));
+    form->hide();
+    EXPECT_EQ(ReadHostFile(basketFile()), lines({a.ToAnsiString()}));
+    EXPECT_FALSE(ReadBasketFile(BasketFilePath()).damaged);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(BasketFormTest, AddingSelectedThumbnailsCountsTheOnesAlreadyThere)
 {
     const CPath pics = pictureFolder("Three", 3);
