@@ -5,7 +5,9 @@
 #include <lib/controls/DropFile.h>
 #include <platform/Exception.h>
 #include <platform/FileFind.h>
+#include <platform/Files.h>
 #include <platform/HostPath.h>
+#include <platform/LastError.h>
 #include <platform/Stream.h>
 
 #include <QMimeData>
@@ -164,6 +166,25 @@ void WriteBasketFile(const CPath &file, const QStringList &paths)
             lines.Add(path);
     }
     lines.SaveToFile(file.ToAnsiString(), TLinkPolicy::FollowLinks);
+}
+
+CPath KeepDamagedBasketFile(const CPath &file)
+{
+    for (int copy = 1; copy <= MaxDamagedBasketCopies; ++copy) {
+        CString name;
+        name.Format("%s.damaged", file.c_str());
+        if (copy > 1) {
+            CString number;
+            number.Format("%d", copy);
+            name += number;
+        }
+        if (MoveFileA(file, name))
+            return CPath(name);
+        // Only a name taken by an earlier copy sends the file on to the next.
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return CPath();
+    }
+    return CPath();
 }
 
 // ---- Records and the index --------------------------------------------------

@@ -479,10 +479,23 @@ void TBasketForm1::SetViewStyle(int style)
 void TBasketForm1::LoadBasket()
 {
     CWaitCursor wait;
-    const TBasketFileContents contents = ReadBasketFile(BasketFilePath());
-    bool failed = contents.damaged;
+    const CPath file = BasketFilePath();
+    const TBasketFileContents contents = ReadBasketFile(file);
+    bool failed = !addLines(contents.paths);
+    // What could not be read is kept beside, so the basket can be saved again.
+    if (contents.damaged && !failed)
+        failed = KeepDamagedBasketFile(file).IsEmpty();
+    m_loaded = !failed;
+    if (contents.damaged || failed)
+        ShowMessageBox("Unable to load basket contents", WarningBoxFlags);
+    if (contents.damaged && m_loaded)
+        SaveBasket();
+}
+
+bool TBasketForm1::addLines(const QStringList &lines)
+{
     std::vector<TImageHandler> files;
-    files.reserve(size_t(contents.paths.size()));
+    files.reserve(size_t(lines.size()));
     // Each drive or share is asked about once a load.
     std::unordered_map<std::string, bool> absentDrives;
     const auto onAbsentDrive = [&absentDrives](const CPath &path) {
@@ -490,8 +503,9 @@ void TBasketForm1::LoadBasket()
         const auto known = absentDrives.find(root);
         return known != absentDrives.end() ? known->second : absentDrives.emplace(root, IsOnAbsentDrive(path)).first->second;
     };
+    bool whole = true;
     try {
-        for (const QString &line : contents.paths) {
+        for (const QString &line : lines) {
             const CPath path{CString(line)};
             if (FindItem(path))
                 continue;
@@ -505,13 +519,11 @@ void TBasketForm1::LoadBasket()
                 files.emplace_back(path, true);
         }
     } catch (const Exception &) {
-        failed = true;
+        whole = false;
     }
     // Lines that name one file twice give one row.
     Model->AddFiles(files);
-    m_loaded = !failed;
-    if (failed)
-        ShowMessageBox("Unable to load basket contents", WarningBoxFlags);
+    return whole;
 }
 
 void TBasketForm1::SaveBasket()

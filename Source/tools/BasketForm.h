@@ -30,10 +30,10 @@ class TGradientCaption;
 
 // The basket: images from any folders in one list, kept in "Basket.zilb"
 // across runs. The list is read when the window is first shown or searched
-// and written whenever it hides; a list that could not be read whole is never
-// written over. The coordinator owns the window, ticks it and hides it at
-// shut-down; it answers the engine's basket hooks while it lives. Window
-// thread only.
+// and written whenever it hides; a damaged file is kept beside it and the
+// rows that could be read are written at once. The coordinator owns the
+// window, ticks it and hides it at shut-down; it answers the engine's basket
+// hooks while it lives. Window thread only.
 class TBasketForm1 : public QWidget, public TToolForm, public BasketHooks
 {
     Q_OBJECT
@@ -145,6 +145,9 @@ private:
     // The in-place rename of a row's name, by the rename dialog's rules; a
     // refused name puts the old one back and opens the editor again.
     bool renameInPlace(TBasketItem &item, const QString &name);
+    // Rows for the lines' files that exist, lines of absent drives kept;
+    // false when a line could not be taken.
+    bool addLines(const QStringList &lines);
     std::vector<TBasketItem *> selectedItems() const;
     void selectAll(QItemSelectionModel::SelectionFlags how);
     void storeLayout();

@@ -141,6 +141,24 @@ TEST_F(BasketDataTest, NoPathWritesALineTheReaderWouldCallDamaged)
     }
 }
 
+TEST_F(BasketDataTest, ADamagedFileIsKeptBesideUnderTheFirstFreeName)
+{
+    const CPath file(CString(windows("Basket.zilb")));
+    WriteHostFile(host("Basket.zilb.damaged"), "earlier");
+    WriteHostFile(host("Basket.zilb"), "now");
+    EXPECT_STREQ(KeepDamagedBasketFile(file).c_str(), windows("Basket.zilb.damaged2").toUtf8().constData());
+    EXPECT_FALSE(std::filesystem::exists(host("Basket.zilb")));
+    EXPECT_EQ(ReadHostFile(host("Basket.zilb.damaged")), QByteArray("earlier"));
+    EXPECT_EQ(ReadHostFile(host("Basket.zilb.damaged2")), QByteArray("now"));
+
+    // With every name taken the file stays where it is.
+    for (int copy = 3; copy <= MaxDamagedBasketCopies; ++copy)
+        WriteHostFile(host("Basket.zilb.damaged" + QString::number(copy)), "older");
+    WriteHostFile(host("Basket.zilb"), "again");
+    EXPECT_TRUE(KeepDamagedBasketFile(file).IsEmpty());
+    EXPECT_EQ(ReadHostFile(host("Basket.zilb")), QByteArray("again"));
+}
+
 TEST_F(BasketDataTest, TheIndexFilesAPathByItsNameAndFindsItWhateverTheCase)
 {
     struct Case
