@@ -510,8 +510,7 @@ bool TBasketForm1::addLines(const QStringList &lines)
             if (FindItem(path))
                 continue;
             if (onAbsentDrive(path)) {
-                if (m_keptLines.IndexOf(line) < 0)
-                    m_keptLines.Add(line);
+                keepLine(path);
                 continue;
             }
             // A file that vanished leaves the basket at the next save.
@@ -526,6 +525,12 @@ bool TBasketForm1::addLines(const QStringList &lines)
     return whole;
 }
 
+void TBasketForm1::keepLine(const CPath &path)
+{
+    if (m_keptNames.insert(path.AsUpper().c_str()).second)
+        m_keptLines << path.ToAnsiString();
+}
+
 void TBasketForm1::SaveBasket()
 {
     // What could not be read stays in the file until it can.
@@ -533,9 +538,9 @@ void TBasketForm1::SaveBasket()
         return;
     CWaitCursor wait;
     QStringList paths = Model->Paths();
-    for (int i = 0; i < m_keptLines.Count(); ++i) {
-        if (!FindItem(CPath(CString(m_keptLines[i]))))
-            paths << m_keptLines[i];
+    for (const QString &line : std::as_const(m_keptLines)) {
+        if (!FindItem(CPath(CString(line))))
+            paths << line;
     }
     try {
         WriteBasketFile(BasketFilePath(), paths);
@@ -594,8 +599,8 @@ void TBasketForm1::RemoveMissingItems()
         if (path.GetFileExists())
             return false;
         // A disc taken out: its line waits for the disc to come back.
-        if (IsOnAbsentDrive(path) && m_keptLines.IndexOf(path.ToAnsiString()) < 0)
-            m_keptLines.Add(path.ToAnsiString());
+        if (IsOnAbsentDrive(path))
+            keepLine(path);
         return true;
     });
 }

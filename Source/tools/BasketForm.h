@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class QAbstractItemView;
@@ -148,6 +150,8 @@ private:
     // Rows for the lines' files that exist, lines of absent drives kept;
     // false when a line could not be taken.
     bool addLines(const QStringList &lines);
+    // Keeps the line of a file on an absent drive, once whatever its case.
+    void keepLine(const CPath &path);
     std::vector<TBasketItem *> selectedItems() const;
     void selectAll(QItemSelectionModel::SelectionFlags how);
     void storeLayout();
@@ -156,7 +160,8 @@ private:
     QActionGroup *m_viewStyles = nullptr;
     QMenu *m_openWithMenu = nullptr;
     QMenu *m_openWithPopup = nullptr;
-    TStringList m_keptLines;   // lines of drives absent now, saved as they were
+    QStringList m_keptLines;   // lines of drives absent now, saved as they were
+    std::unordered_set<std::string> m_keptNames;   // m_keptLines upper-cased, to find one at once
     int m_viewStyle = Details;
     int LastSortColumn = -1;
     bool SortAscending = true;

@@ -117,6 +117,16 @@ TEST_F(BasketFormTest, TheFirstShowReadsTheFileAndEveryHideWritesWhatItShows)
         << "one line for the twice-named file, none for the vanished one, the disc's line kept";
 }
 
+TEST_F(BasketFormTest, LinesOfAnAbsentDriveAreKeptOnceWhateverTheirCase)
+{
+    writeBasket(lines({"M:\\Photos\\x.jpg", "m:\\PHOTOS\\X.JPG", "M:\\Photos\\y.jpg", "M:\\Photos\\x.jpg"}));
+    TBasketForm1 *form = basket();
+    form->show();
+    form->hide();
+    EXPECT_EQ(ReadHostFile(basketFile()), lines({"M:\\Photos\\x.jpg", "M:\\Photos\\y.jpg"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(BasketFormTest, ADamagedFileIsKeptBesideOnceAndTheBasketIsSavedFromThenOn)
 {
     const CPath a = writeJpegFile("Pics/a.jpg", 40, 30);
