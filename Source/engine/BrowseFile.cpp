@@ -17,6 +17,7 @@
 #include <platform/Drives.h>
 #include <platform/Exception.h>
 #include <platform/Files.h>
+#include <platform/HostPath.h>
 #include <platform/Stream.h>
 
 #include <algorithm>
@@ -79,14 +80,8 @@ void readMagic(CArchive &archive)
         throw Exception(BadBrowseFileText);
 }
 
-// A name that stays inside the folder it is joined to.
-bool isPlainFileName(const CString &name)
-{
-    return !name.IsEmpty() && name.FindOneOf("\\/:") < 0 && name != "." && name != "..";
-}
-
-// The whole directory: an offset of 0 fails it. Entries whose name would leave
-// the folder, or repeat an earlier one in any case, are dropped.
+// The whole directory: an offset of 0 fails it. Entries whose name no folder
+// listing could give, or repeat an earlier one in any case, are dropped.
 std::vector<DirectoryEntry> readDirectory(CArchive &archive, uint32_t count)
 {
     if (count > archive.bytesLeft() / DirectoryEntryBytes)
@@ -100,7 +95,7 @@ std::vector<DirectoryEntry> readDirectory(CArchive &archive, uint32_t count)
         entry.offset = archive.readValue<uint32_t>();
         if (entry.offset == 0)
             throw Exception(BadBrowseFileText);
-        if (isPlainFileName(entry.name) && seen.insert(entry.name.AsUpper().c_str()).second)
+        if (IsListableName(entry.name.c_str()) && seen.insert(entry.name.AsUpper().c_str()).second)
             entries.push_back(std::move(entry));
     }
     return entries;

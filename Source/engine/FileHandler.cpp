@@ -286,15 +286,20 @@ void TImageHandler::SetSubItems(bool withMemo, TStrings &items) const
     items.Put(4, memo);
 }
 
-CString TImageHandler::ExpandPattern(const CString &pattern, int *counter, const int *total) const
+CString TImageHandler::ExpandPattern(const CString &pattern, int *counter, const int *total,
+                                     CString (*partFilter)(const CString &part)) const
 {
     CString text;
     const int length = pattern.GetLength();
     for (int i = 0; i < length; ++i) {
-        if (pattern.GetAt(i) != '%')
+        if (pattern.GetAt(i) != '%') {
             text += pattern.GetAt(i);
-        else if (++i < length)   // a '%' at the end stands for nothing
-            text += expandCode(lowerAscii(pattern.GetAt(i)), counter, total);
+            continue;
+        }
+        if (++i >= length)   // a '%' at the end stands for nothing
+            break;
+        const CString part = expandCode(lowerAscii(pattern.GetAt(i)), counter, total);
+        text += partFilter ? partFilter(part) : part;
     }
     return text;
 }

@@ -115,8 +115,11 @@ public:
     // A label pattern with its '%' codes expanded (f name, g name without
     // extension, s size, p dimensions, b bits, d date and time, n the
     // counter, raised afterwards, t the total, m the memo lines). counter and
-    // total may be null, and then their codes stand for themselves.
-    CString ExpandPattern(const CString &pattern, int *counter, const int *total) const;
+    // total may be null, and then their codes stand for themselves. partFilter,
+    // when given, rewrites each code's expansion (escaping for a page), never
+    // the pattern's own text.
+    CString ExpandPattern(const CString &pattern, int *counter, const int *total,
+                          CString (*partFilter)(const CString &part) = nullptr) const;
 
     // Decodes the whole image and writes it as a BMP file; false when the
     // image cannot be decoded or the file cannot be written.

@@ -13,6 +13,7 @@
 #include <platform/Clipboard.h>
 #include <platform/Exception.h>
 #include <platform/Files.h>
+#include <platform/HostPath.h>
 #include <platform/LastError.h>
 #include <platform/StringList.h>
 
@@ -302,6 +303,16 @@ void PutFilesOnClipboard(bool cut, const TStrings &files)
     list.SetToClipboard();
 }
 
+// Another program may put any text in the list's format: only paths whose
+// names a folder listing could give are taken.
+static void dropUnlistablePaths(TStrings &paths)
+{
+    for (int index = paths.Count() - 1; index >= 0; --index) {
+        if (!IsListableWindowsPath(paths[index].toStdString()))
+            paths.Delete(index);
+    }
+}
+
 bool PasteFilesFromClipboard(const CPath &target)
 {
     CWaitCursor wait;
@@ -310,6 +321,7 @@ bool PasteFilesFromClipboard(const CPath &target)
         return false;
     const QString first = list[0];
     list.Delete(0);
+    dropUnlistablePaths(list);
     // The operation's letter is the sixth character of "ZILO C" or "ZILO X".
     const QChar operation = first.size() > 5 ? first[5] : QChar();
     if (operation == u'C') {

@@ -11,6 +11,7 @@
 #include <platform/CriticalSection.h>
 #include <platform/Exception.h>
 #include <platform/Files.h>
+#include <platform/HostPath.h>
 #include <platform/Stream.h>
 #include <platform/StringList.h>
 
@@ -94,13 +95,6 @@ void stableMergeSort(std::vector<T> &items, Compare compare)
         }
         items.swap(merged);
     }
-}
-
-// A line of an order file is untrusted: only a plain name can name a file of
-// the folder itself.
-bool isPlainFileName(const CString &name)
-{
-    return !name.IsEmpty() && name.FindOneOf("\\/") < 0 && name != "." && name != "..";
 }
 
 bool isHexDigit(char c)
@@ -235,7 +229,8 @@ int CThumbSort::applyCustomOrder(std::vector<CThumbBitmap *> &records) const
     int result = Sorted;
     for (int index = 0; index < lines.Count(); ++index) {
         const CString name(lines[index]);
-        if (!isPlainFileName(name))
+        // Untrusted: only a name a listing could give names a file of the folder.
+        if (!IsListableName(name.c_str()))
             continue;
         const auto found = byName.find(name.AsLower().c_str());
         if (found != byName.end()) {

@@ -5,7 +5,9 @@
 #include <lib/controls/DropFile.h>
 #include <platform/Exception.h>
 #include <platform/FileFind.h>
+#include <platform/Files.h>
 #include <platform/HostPath.h>
+#include <platform/LastError.h>
 #include <platform/Stream.h>
 
 #include <QMimeData>
@@ -26,16 +28,10 @@ char lowerAscii(char c)
 }
 
 // A line that can stand for a file of the basket: a full path of a drive or
-// a share, of a length a path may have, with no control character in it.
+// a share, of a length a path may have, whose names a listing could give.
 bool isBasketPath(const QString &line)
 {
-    if (line.size() > MaxBasketPathLength)
-        return false;
-    for (const QChar c : line) {
-        if (c < u' ')
-            return false;
-    }
-    return CPath(CString(line)).GetIsAbsolute();
+    return line.size() <= MaxBasketPathLength && IsListableWindowsPath(line.toStdString());
 }
 
 // The file's size in all its bytes; 0 for a missing file.
@@ -165,9 +161,30 @@ TBasketFileContents ReadBasketFile(const CPath &file)
 void WriteBasketFile(const CPath &file, const QStringList &paths)
 {
     TStringList lines;
-    for (const QString &path : paths)
-        lines.Add(path);
+    for (const QString &path : paths) {
+        if (isBasketPath(path))
+            lines.Add(path);
+    }
     lines.SaveToFile(file.ToAnsiString(), TLinkPolicy::FollowLinks);
+}
+
+CPath KeepDamagedBasketFile(const CPath &file)
+{
+    for (int copy = 1; copy <= MaxDamagedBasketCopies; ++copy) {
+        CString name;
+        name.Format("%s.damaged", file.c_str());
+        if (copy > 1) {
+            CString number;
+            number.Format("%d", copy);
+            name += number;
+        }
+        if (MoveFileA(file, name))
+            return CPath(name);
+        // Only a name taken by an earlier copy sends the file on to the next.
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return CPath();
+    }
+    return CPath();
 }
 
 // ---- Records and the index --------------------------------------------------

@@ -24,11 +24,15 @@ class TBasketItem;
 //   the file     MaxBasketFileBytes             no header, no count, no version
 //   a line       MaxBasketPathLength characters one full path (a drive or a share), in list order
 //   empty line   -                              ignored
-// A line that breaks a rule (a control character, a relative path, too long,
-// bytes that are no UTF-8) or a file too large to read whole makes the file
-// damaged: what could be read is used, and the file is never written over.
+// A line that breaks a rule (not a drive or share path of names a folder
+// listing could give, too long, bytes that are no UTF-8) or a file too large
+// to read whole makes the file damaged: what could be read is used, and the
+// file is kept beside as "Basket.zilb.damaged" before a new one is written.
 constexpr int64_t MaxBasketFileBytes = 64 * 1024 * 1024;
 constexpr int MaxBasketPathLength = 32767;
+// Damaged files kept beside the basket: "Basket.zilb.damaged", then
+// "Basket.zilb.damaged2" and on, never one written over another.
+constexpr int MaxDamagedBasketCopies = 100;
 
 struct TBasketFileContents
 {
@@ -39,8 +43,14 @@ struct TBasketFileContents
 // A missing file is an empty basket, not a damaged one.
 TBasketFileContents ReadBasketFile(const CPath &file);
 // Through a temporary file renamed over the old one, so a failure leaves the
-// old file whole. Raises the stream exceptions when it cannot.
+// old file whole. A path the reader would call damaged is left out, so that
+// no name can make a line of its own. Raises the stream exceptions when it
+// cannot write.
 void WriteBasketFile(const CPath &file, const QStringList &paths);
+// Renames a damaged contents file to the first free name of file +
+// ".damaged", ".damaged2" and on. Answers the new name; empty when no name was
+// free or the rename failed, and the file is then where it was.
+CPath KeepDamagedBasketFile(const CPath &file);
 // Program folder + "Basket.zilb".
 CPath BasketFilePath();
 // Whether path lies on a drive or share that is not there now (a disc taken

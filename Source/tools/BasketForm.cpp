@@ -479,10 +479,23 @@ void TBasketForm1::SetViewStyle(int style)
 void TBasketForm1::LoadBasket()
 {
     CWaitCursor wait;
-    const TBasketFileContents contents = ReadBasketFile(BasketFilePath());
-    bool failed = contents.damaged;
+    const CPath file = BasketFilePath();
+    const TBasketFileContents contents = ReadBasketFile(file);
+    bool failed = !addLines(contents.paths);
+    // What could not be read is kept beside, so the basket can be saved again.
+    if (contents.damaged && !failed)
+        failed = KeepDamagedBasketFile(file).IsEmpty();
+    m_loaded = !failed;
+    if (contents.damaged || failed)
+        ShowMessageBox("Unable to load basket contents", WarningBoxFlags);
+    if (contents.damaged && m_loaded)
+        SaveBasket();
+}
+
+bool TBasketForm1::addLines(const QStringList &lines)
+{
     std::vector<TImageHandler> files;
-    files.reserve(size_t(contents.paths.size()));
+    files.reserve(size_t(lines.size()));
     // Each drive or share is asked about once a load.
     std::unordered_map<std::string, bool> absentDrives;
     const auto onAbsentDrive = [&absentDrives](const CPath &path) {
@@ -490,14 +503,14 @@ void TBasketForm1::LoadBasket()
         const auto known = absentDrives.find(root);
         return known != absentDrives.end() ? known->second : absentDrives.emplace(root, IsOnAbsentDrive(path)).first->second;
     };
+    bool whole = true;
     try {
-        for (const QString &line : contents.paths) {
+        for (const QString &line : lines) {
             const CPath path{CString(line)};
             if (FindItem(path))
                 continue;
             if (onAbsentDrive(path)) {
-                if (m_keptLines.IndexOf(line) < 0)
-                    m_keptLines.Add(line);
+                keepLine(path);
                 continue;
             }
             // A file that vanished leaves the basket at the next save.
@@ -505,13 +518,17 @@ void TBasketForm1::LoadBasket()
                 files.emplace_back(path, true);
         }
     } catch (const Exception &) {
-        failed = true;
+        whole = false;
     }
     // Lines that name one file twice give one row.
     Model->AddFiles(files);
-    m_loaded = !failed;
-    if (failed)
-        ShowMessageBox("Unable to load basket contents", WarningBoxFlags);
+    return whole;
+}
+
+void TBasketForm1::keepLine(const CPath &path)
+{
+    if (m_keptNames.insert(path.AsUpper().c_str()).second)
+        m_keptLines << path.ToAnsiString();
 }
 
 void TBasketForm1::SaveBasket()
@@ -521,9 +538,9 @@ void TBasketForm1::SaveBasket()
         return;
     CWaitCursor wait;
     QStringList paths = Model->Paths();
-    for (int i = 0; i < m_keptLines.Count(); ++i) {
-        if (!FindItem(CPath(CString(m_keptLines[i]))))
-            paths << m_keptLines[i];
+    for (const QString &line : std::as_const(m_keptLines)) {
+        if (!FindItem(CPath(CString(line))))
+            paths << line;
     }
     try {
         WriteBasketFile(BasketFilePath(), paths);
@@ -582,8 +599,8 @@ void TBasketForm1::RemoveMissingItems()
         if (path.GetFileExists())
             return false;
         // A disc taken out: its line waits for the disc to come back.
-        if (IsOnAbsentDrive(path) && m_keptLines.IndexOf(path.ToAnsiString()) < 0)
-            m_keptLines.Add(path.ToAnsiString());
+        if (IsOnAbsentDrive(path))
+            keepLine(path);
         return true;
     });
 }

@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class QAbstractItemView;
@@ -30,10 +32,10 @@ class TGradientCaption;
 
 // The basket: images from any folders in one list, kept in "Basket.zilb"
 // across runs. The list is read when the window is first shown or searched
-// and written whenever it hides; a list that could not be read whole is never
-// written over. The coordinator owns the window, ticks it and hides it at
-// shut-down; it answers the engine's basket hooks while it lives. Window
-// thread only.
+// and written whenever it hides; a damaged file is kept beside it and the
+// rows that could be read are written at once. The coordinator owns the
+// window, ticks it and hides it at shut-down; it answers the engine's basket
+// hooks while it lives. Window thread only.
 class TBasketForm1 : public QWidget, public TToolForm, public BasketHooks
 {
     Q_OBJECT
@@ -145,6 +147,11 @@ private:
     // The in-place rename of a row's name, by the rename dialog's rules; a
     // refused name puts the old one back and opens the editor again.
     bool renameInPlace(TBasketItem &item, const QString &name);
+    // Rows for the lines' files that exist, lines of absent drives kept;
+    // false when a line could not be taken.
+    bool addLines(const QStringList &lines);
+    // Keeps the line of a file on an absent drive, once whatever its case.
+    void keepLine(const CPath &path);
     std::vector<TBasketItem *> selectedItems() const;
     void selectAll(QItemSelectionModel::SelectionFlags how);
     void storeLayout();
@@ -153,7 +160,8 @@ private:
     QActionGroup *m_viewStyles = nullptr;
     QMenu *m_openWithMenu = nullptr;
     QMenu *m_openWithPopup = nullptr;
-    TStringList m_keptLines;   // lines of drives absent now, saved as they were
+    QStringList m_keptLines;   // lines of drives absent now, saved as they were
+    std::unordered_set<std::string> m_keptNames;   // m_keptLines upper-cased, to find one at once
     int m_viewStyle = Details;
     int LastSortColumn = -1;
     bool SortAscending = true;

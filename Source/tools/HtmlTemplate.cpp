@@ -182,6 +182,13 @@ static QString escapeHtml(const QString &text)
     return text.toHtmlEscaped();
 }
 
+// A label code's expansion (a file name, a memo) as text of the page, while
+// the label format around it stays the user's HTML.
+static CString escapeHtmlPart(const CString &part)
+{
+    return CString(escapeHtml(part.ToAnsiString()));
+}
+
 // Replaces the marker line with text, or deletes it for empty text.
 static void replaceOrDelete(TStrings &lines, int marker, const QString &text)
 {
@@ -345,7 +352,8 @@ bool GenerateThumbnailTable(TStrings &lines, const THtmlPage &page)
         table.append(linkOpening + QStringLiteral("<IMG SRC=\"") + escapeHtml(source) + QLatin1Char('"')
                      + border + alt + size + QLatin1Char('>') + linkClosing);
         if (options.generateLabels)
-            table.append(item.image.ExpandPattern(CString(options.labelFormat), &counter, &total).ToAnsiString());
+            table.append(
+                item.image.ExpandPattern(CString(options.labelFormat), &counter, &total, escapeHtmlPart).ToAnsiString());
         table.append(QStringLiteral("</TD>"));
         if (i % across == across - 1 || i == total - 1)
             table.append(QStringLiteral("</TR>"));

@@ -91,8 +91,8 @@ struct THtmlPage
 // The fills of the template's lines; each looks up its markers first and
 // answers false, leaving the lines part-filled, at the first one missing
 // (the template is corrupt). Text put into attributes and the title is
-// escaped; the heading, memo and labels are the user's HTML and go in as
-// they are. Links are percent-encoded; across volumes, an image's link is
+// escaped; the heading, memo and label formats are the user's HTML and go in
+// as they are, while what a label's codes expand to is escaped. Links are percent-encoded; across volumes, an image's link is
 // the file address of its host path.
 bool FillTemplateHead(TStrings &lines, const THtmlPage &page);
 bool GenerateThumbnailTable(TStrings &lines, const THtmlPage &page);

@@ -615,6 +615,22 @@ TEST_F(BrowseFileOnWorker, NamesThatLeaveTheFolderOrRepeatAreSkipped)
     EXPECT_EQ(count->lParam, 1);
 }
 
+TEST_F(BrowseFileOnWorker, NamesNoFolderListingGivesAreSkipped)
+{
+    const QByteArray hostile[] = {"<img src=x onerror=alert(1)>", "a\nb.jpg", "a\rb.jpg", "a|b.jpg", "*",
+                                  "a\tb.jpg", "what?.jpg", "\"q\".jpg", "\x01.jpg"};
+    for (const QByteArray &name : hostile) {
+        SCOPED_TRACE(name.toStdString());
+        writeBrowseFile(PicsFolder, browseFile("0012ABCD\\Pics", {{name, {}}, {"ok.jpg", {}}}).bytes);
+        CBrowseFile file(PicsFolder);
+        ASSERT_TRUE(load(file));
+        std::vector<std::string> paths;
+        for (const CThumbBitmap *record : file.Records())
+            paths.push_back(record->GetFullPath().c_str());
+        EXPECT_EQ(paths, std::vector<std::string>{"C:\\Pics\\ok.jpg"});
+    }
+}
+
 TEST_F(BrowseFileOnWorker, ACachedRecordIsUsedAsItIsAndItsBlockSkipped)
 {
     HeldRecords held;

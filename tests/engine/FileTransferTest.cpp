@@ -749,6 +749,27 @@ TEST_F(FileTransferTest, AListMarkedNeitherCopyNorCutPastesNothing)
     EXPECT_FALSE(contentOf("dest/a.jpg"));
 }
 
+TEST_F(FileTransferTest, APastedListTakesOnlyPathsAFolderListingCouldGive)
+{
+    writeFile("src/a.jpg", "a");
+    writeFile("src/a|b.jpg", "hostile");
+    writeFile("src/a\tb.jpg", "hostile");
+    writeFile("other/s.jpg", "s");
+    fs::create_directories(host("dest"));
+    TransferWindows hooks;
+    MessageBoxScript boxes;
+    const QString src = windows("src").ToAnsiString();
+    const QStringList hostile = {src + "\\a|b.jpg", src + "\\a\tb.jpg", src + "\\..\\other\\s.jpg",
+                                 "src\\a.jpg", src + "\\\\a.jpg"};
+    const QString list = "ZILO C\r\n" + windows("src/a.jpg").ToAnsiString() + "\r\n" + hostile.join("\r\n");
+    ASSERT_TRUE(SetClipboardData(RegisterClipboardFormatA("ZILO data"), list.toUtf8() + '\0'));
+
+    EXPECT_TRUE(PasteFilesFromClipboard(windows("dest")));
+    EXPECT_EQ(contentOf("dest/a.jpg"), "a");
+    EXPECT_EQ(std::distance(fs::directory_iterator(host("dest")), fs::directory_iterator()), 1);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(FileTransferTest, ClearFileClipboardEmptiesOnlyTheProgramsList)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("someone else's text"));

@@ -288,12 +288,14 @@ TEST_F(ThumbSortTest, CustomOrderPlacesNamedRecordsFirst)
         {"name in another case", "C.JPG\n", {"c.jpg", "a.jpg", "b.jpg", "d.jpg"}, CThumbSort::Sorted},
         {"paths and dot names", "sub\\x.jpg\r\nsub/x.jpg\r\n.\r\n..\r\nb.jpg\r\n", {"b.jpg", "a.jpg", "c.jpg", "d.jpg"},
          CThumbSort::Sorted},
+        {"names no listing gives", "x|y.jpg\r\nx\ty.jpg\r\n<img src=x>\r\nb.jpg\r\n", {"b.jpg", "a.jpg", "c.jpg", "d.jpg"},
+         CThumbSort::Sorted},
     };
     setFolderOption(PicsFolder, TFolderOptions::SortProperty, CThumbSort::CustomOrder);
     std::filesystem::create_directories(TestHostFolder() + "/Pics");
     const CPath orderFile = PicsFolder.AppendFileName("Zilo custom sort.txt");
     // Cached, but in no list of this folder.
-    RecordList others(PicsFolder, {"other.jpg", "sub\\x.jpg"});
+    RecordList others(PicsFolder, {"other.jpg", "sub\\x.jpg", "x|y.jpg", "x\ty.jpg", "<img src=x>"});
     RecordList list(PicsFolder, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
     const std::vector<CThumbBitmap *> unsorted = list.records;
     for (const auto &row : rows) {

@@ -1,6 +1,7 @@
 // The basket's contents file on arbitrary bytes. It reads a file by name, so
 // each input is written to a file of a temporary folder first; every line it
-// gives back must be one that the basket may use.
+// gives back must be one that the basket may use, and writing them back must
+// give a file that reads as the same lines, undamaged.
 
 #include "FuzzInputFile.h"
 
@@ -22,13 +23,7 @@ const FuzzInputFile &input()
 
 bool isUsable(const QString &line)
 {
-    if (line.isEmpty() || line.size() > MaxBasketPathLength)
-        return false;
-    for (const QChar c : line) {
-        if (c < u' ')
-            return false;
-    }
-    return CPath(CString(line)).GetIsAbsolute();
+    return line.size() <= MaxBasketPathLength && IsListableWindowsPath(line.toStdString());
 }
 
 } // namespace
@@ -42,5 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!isUsable(path))
             std::abort();
     }
+    WriteBasketFile(input().path(), contents.paths);
+    const TBasketFileContents again = ReadBasketFile(input().path());
+    if (again.damaged || again.paths != contents.paths)
+        std::abort();
     return 0;
 }

@@ -73,6 +73,9 @@ TEST_F(BasketDataTest, TheContentsFileGivesItsGoodLinesAndSaysWhenSomethingCould
         {"UTF-8 names", "C:\\Caf\xC3\xA9\\\xE2\x82\xAC.jpg\r\n", {QString::fromUtf8("C:\\Caf\xC3\xA9\\\xE2\x82\xAC.jpg")}, false},
         {"a relative line", "C:\\a.jpg\r\n..\\b.jpg\r\nC:\\c.jpg\r\n", {"C:\\a.jpg", "C:\\c.jpg"}, true},
         {"a control character", "C:\\a\tb.jpg\r\nC:\\c.jpg\r\n", {"C:\\c.jpg"}, true},
+        {"a character Windows forbids", "C:\\a|b.jpg\r\nC:\\<img src=x onerror=alert(1)>\r\nC:\\c.jpg\r\n", {"C:\\c.jpg"}, true},
+        {"a name of dots", "C:\\Pics\\..\\a.jpg\r\nC:\\.\\b.jpg\r\nC:\\c.jpg\r\n", {"C:\\c.jpg"}, true},
+        {"an empty name", "C:\\Pics\\\\a.jpg\r\nC:\\c.jpg\r\n", {"C:\\c.jpg"}, true},
         {"bytes that are no UTF-8", "C:\\a\xFF\xFE.jpg\r\nC:\\c.jpg\r\n", {"C:\\c.jpg"}, true},
         {"a line longer than a path", "C:\\a.jpg\r\n" + tooLong, {"C:\\a.jpg"}, true},
         {"binary junk", QByteArray("\x00\x01\x02\x03", 4), {}, true},
@@ -121,6 +124,39 @@ TEST_F(BasketDataTest, TheContentsFileIsWrittenWholeThroughATemporaryFile)
     std::filesystem::create_directories(host("Folder.zilb"));
     EXPECT_THROW(WriteBasketFile(CPath(CString(windows("Folder.zilb"))), paths), Exception);
     EXPECT_TRUE(std::filesystem::is_directory(host("Folder.zilb")));
+}
+
+TEST_F(BasketDataTest, NoPathWritesALineTheReaderWouldCallDamaged)
+{
+    const CPath file(CString(windows("Basket.zilb")));
+    const QStringList good = {"C:\\a.jpg", "M:\\b.jpg"};
+    const QString hostile[] = {"C:\\x\ny.jpg", "C:\\x\ry.jpg", "C:\\x\r\ny.jpg", "C:\\x\ty.jpg",
+                               "C:\\a|b.jpg", "C:\\*", "x.jpg", "C:\\Pics\\..\\a.jpg"};
+    for (const QString &path : hostile) {
+        SCOPED_TRACE(path.toStdString());
+        WriteBasketFile(file, {good[0], path, good[1]});
+        const TBasketFileContents contents = ReadBasketFile(file);
+        EXPECT_EQ(contents.paths, good);
+        EXPECT_FALSE(contents.damaged);
+    }
+}
+
+TEST_F(BasketDataTest, ADamagedFileIsKeptBesideUnderTheFirstFreeName)
+{
+    const CPath file(CString(windows("Basket.zilb")));
+    WriteHostFile(host("Basket.zilb.damaged"), "earlier");
+    WriteHostFile(host("Basket.zilb"), "now");
+    EXPECT_STREQ(KeepDamagedBasketFile(file).c_str(), windows("Basket.zilb.damaged2").toUtf8().constData());
+    EXPECT_FALSE(std::filesystem::exists(host("Basket.zilb")));
+    EXPECT_EQ(ReadHostFile(host("Basket.zilb.damaged")), QByteArray("earlier"));
+    EXPECT_EQ(ReadHostFile(host("Basket.zilb.damaged2")), QByteArray("now"));
+
+    // With every name taken the file stays where it is.
+    for (int copy = 3; copy <= MaxDamagedBasketCopies; ++copy)
+        WriteHostFile(host("Basket.zilb.damaged" + QString::number(copy)), "older");
+    WriteHostFile(host("Basket.zilb"), "again");
+    EXPECT_TRUE(KeepDamagedBasketFile(file).IsEmpty());
+    EXPECT_EQ(ReadHostFile(host("Basket.zilb")), QByteArray("again"));
 }
 
 TEST_F(BasketDataTest, TheIndexFilesAPathByItsNameAndFindsItWhateverTheCase)

@@ -117,28 +117,59 @@ TEST_F(BasketFormTest, TheFirstShowReadsTheFileAndEveryHideWritesWhatItShows)
         << "one line for the twice-named file, none for the vanished one, the disc's line kept";
 }
 
-TEST_F(BasketFormTest, ADamagedFileLoadsWhatItCanAndIsNeverWrittenOver)
+TEST_F(BasketFormTest, LinesOfAnAbsentDriveAreKeptOnceWhateverTheirCase)
+{
+    writeBasket(lines({"M:\\Photos\\x.jpg", "m:\\PHOTOS\\X.JPG", "M:\\Photos\\y.jpg", "M:\\Photos\\x.jpg"}));
+    TBasketForm1 *form = basket();
+    form->show();
+    form->hide();
+    EXPECT_EQ(ReadHostFile(basketFile()), lines({"M:\\Photos\\x.jpg", "M:\\Photos\\y.jpg"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BasketFormTest, ADamagedFileIsKeptBesideOnceAndTheBasketIsSavedFromThenOn)
 {
     const CPath a = writeJpegFile("Pics/a.jpg", 40, 30);
     const CPath b = writeJpegFile("Pics/b.jpg", 40, 30);
     const CPath c = writeJpegFile("Pics/c.jpg", 40, 30);
     const QByteArray damaged = lines({a.ToAnsiString()}) + "C:\\\xFF\xFE.jpg\r\n" + lines({b.ToAnsiString()});
     writeBasket(damaged);
+    const std::string earlier = basketFile() + ".damaged";
+    WriteHostFile(earlier, "an earlier copy");
 
     TBasketForm1 *form = basket();
     form->show();
     EXPECT_EQ(shownNames(form), (QStringList{"a.jpg", "b.jpg"}));
     EXPECT_EQ(boxes, std::vector<QString>{"Unable to load basket contents"});
-    EXPECT_FALSE(form->Loaded());
+    EXPECT_TRUE(form->Loaded());
+    EXPECT_EQ(ReadHostFile(earlier), QByteArray("an earlier copy"));
+    EXPECT_EQ(ReadHostFile(basketFile() + ".damaged2"), damaged);
+    EXPECT_EQ(ReadHostFile(basketFile()), lines({a.ToAnsiString(), b.ToAnsiString()})) << "saved at once";
 
+    // Adds and removes are saved from then on, and the user is not told again.
     EXPECT_TRUE(form->AddFile(TImageHandler(c, true)));
+    form->RemoveItem(form->FindItem(a));
     form->hide();
-    EXPECT_EQ(ReadHostFile(basketFile()), damaged);
-
-    // The next show tries again, and adds no row twice.
+    EXPECT_EQ(ReadHostFile(basketFile()), lines({b.ToAnsiString(), c.ToAnsiString()}));
     form->show();
-    EXPECT_EQ(shownNames(form), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
-    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(shownNames(form), (QStringList{"b.jpg", "c.jpg"}));
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(HostFileExists(basketFile() + ".damaged3"));
+}
+
+TEST_F(BasketFormTest, ANameWithALineBreakNeverSplitsALineOfTheFile)
+{
+    const CPath a = writeJpegFile("Pics/a.jpg", 40, 30);
+    const CPath broken(CString(TestWindowsPath("Pics\\x\ny.jpg")));
+
+    TBasketForm1 *form = basket();
+    form->show();
+    EXPECT_TRUE(form->AddFile(TImageHandler(a, true)));
+    form->AddFile(TImageHandler(broken, PathOnly()));
+    form->hide();
+    EXPECT_EQ(ReadHostFile(basketFile()), lines({a.ToAnsiString()}));
+    EXPECT_FALSE(ReadBasketFile(BasketFilePath()).damaged);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(BasketFormTest, AddingSelectedThumbnailsCountsTheOnesAlreadyThere)

@@ -585,6 +585,46 @@ TEST_F(HtmlTemplateTest, AnEmptyDescriptionStillGivesTheGeneratorAndTheFolderMem
     EXPECT_EQ(joined(page.mid(8, 4)), joined({"<BODY>", "<CENTER>", "<P>Our <B>holiday</B></P>", "second line"}));
 }
 
+TEST_F(HtmlTemplateTest, WhatALabelsCodesExpandToIsEscapedAndTheFormatStaysHtml)
+{
+    const CPath file = writeJpegFile("My Pics/a & b.jpg", 64, 48);
+    TStringList memo;
+    memo.Add("<img src=x onerror=alert(1)>");
+    CMemo(file).SetLines(memo);
+    const TImageHandler named(file, true);
+    const TImageHandler hostile(folder().AppendFileName("<img src=x onerror=alert(2)>.jpg"), PathOnly());
+    struct Case
+    {
+        const char *format;
+        const TImageHandler &image;
+        QString label;
+    };
+    const Case cases[] = {
+        {"%f", named, "a &amp; b.jpg"},
+        {"%g", named, "a &amp; b"},
+        {"%m", named, "&lt;img src=x onerror=alert(1)&gt;"},
+        {"<BR><I>%f</I> & more", named, "<BR><I>a &amp; b.jpg</I> & more"},
+        {"%F", hostile, "&lt;img src=x onerror=alert(2)&gt;.jpg"},
+        {"%g", hostile, "&lt;img src=x onerror=alert(2)&gt;"},
+        {"<B>%p</B>", named, "<B>64 x 48</B>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        THtmlPage page;
+        page.inputFolder = folder();
+        page.htmlFile = folder().AppendFileName("page.htm");
+        page.body.generateLinks = false;
+        page.body.generateAlt = false;
+        page.body.labelFormat = QString::fromLatin1(c.format);
+        page.items.push_back({c.image, "tn.jpg", CSize(80, 60)});
+        TStringList lines;
+        lines.Add("<!-- Body insertion point");
+        ASSERT_TRUE(GenerateThumbnailTable(lines, page));
+        ASSERT_GT(lines.Count(), 4);
+        EXPECT_EQ(lines[4].toStdString(), c.label.toStdString());
+    }
+}
+
 // The customisation dialog, opened from the wizard's page 4.
 class CustomHTMLFormTest : public ThumbnailWizardTest
 {
