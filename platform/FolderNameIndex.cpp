@@ -61,6 +61,17 @@ struct FolderIndex
             return {};
         return *std::min_element(found->second.begin(), found->second.end());
     }
+    bool spellingOf(std::string_view name, std::string &spelling) const
+    {
+        const auto found = names.find(withoutCase(name));
+        if (found == names.end())
+            return false;
+        const std::vector<std::string> &spellings = found->second;
+        spelling = std::find(spellings.begin(), spellings.end(), name) != spellings.end()
+                       ? std::string(name)
+                       : *std::min_element(spellings.begin(), spellings.end());
+        return true;
+    }
     void add(std::string_view name)
     {
         std::vector<std::string> &spellings = names[withoutCase(name)];
@@ -162,6 +173,19 @@ std::string CaseBlindNameInFolder(const std::string &folder, std::string_view na
         keep(std::move(fresh));
     }
     return match;
+}
+
+IndexedName IndexedNameInFolder(const std::string &folder, std::string_view name, std::string &spelling)
+{
+    FolderStamp now;
+    if (!isIndexed(folder) || !readStamp(folder, now))
+        return IndexedName::Unknown;
+    std::lock_guard lock(s_lock);
+    FolderIndex *index = findIndex(folder);
+    if (!index || !(index->stamp == now))
+        return IndexedName::Unknown;
+    index->lastUse = ++s_uses;
+    return index->spellingOf(name, spelling) ? IndexedName::Found : IndexedName::Absent;
 }
 
 FolderNameChange::FolderNameChange(std::string hostPath)

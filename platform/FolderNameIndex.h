@@ -16,6 +16,13 @@
 // empty when none does or the folder cannot be read.
 std::string CaseBlindNameInFolder(const std::string &folder, std::string_view name);
 
+// What a folder's index, while current, knows of a name without a look at
+// the name itself: spelling is the name as it stands when it exists so, else
+// the first in byte order that equals it without case. Unknown when the
+// folder has no current index; nothing is listed.
+enum class IndexedName { Unknown, Absent, Found };
+IndexedName IndexedNameInFolder(const std::string &folder, std::string_view name, std::string &spelling);
+
 // One change the platform makes to names: made just before the change, told
 // its outcome just after. When a folder was unchanged by others in between
 // (its stamp still the index's), the index takes the change and the folder's

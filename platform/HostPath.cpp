@@ -169,6 +169,19 @@ static std::string resolveNames(const std::string &root, const std::vector<std::
     std::string folder = root;
     for (size_t index = 0; index + 1 < hostNames.size(); ++index)
         folder = joinHost(folder, hostNames[index]);
+    // A folder the platform indexes answers for its names with one look at
+    // the folder, as a miss would cost a directory search.
+    std::string spelling;
+    switch (IndexedNameInFolder(folder, hostNames.back(), spelling)) {
+    case IndexedName::Found:
+        belowRoot = true;
+        return joinHost(folder, spelling);
+    case IndexedName::Absent:
+        belowRoot = true;
+        return joinHost(folder, hostNames.back());
+    case IndexedName::Unknown:
+        break;
+    }
     const std::string spelled = joinHost(folder, hostNames.back());
     if (hostNameExists(spelled)) {
         belowRoot = true;

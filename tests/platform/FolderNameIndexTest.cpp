@@ -64,6 +64,15 @@ TEST(CaseBlindNameInFolder, SeesWhatAnotherProgramChanged)
 
     std::filesystem::remove(folder() + "/new.jpg");
     EXPECT_EQ(CaseBlindNameInFolder(folder(), "NEW.JPG"), "") << "a name removed since";
+
+    // Path lookups answered from the index see the same changes.
+    settle();
+    EXPECT_EQ(HostPathFromWindows(windows("OLD.JPG")), folder() + "/old.jpg");
+    std::filesystem::rename(folder() + "/old.jpg", folder() + "/Old.JPG");
+    EXPECT_EQ(HostPathFromWindows(windows("old.jpg")), folder() + "/Old.JPG") << "a name renamed since";
+    settle();
+    WriteHostFile(folder() + "/old.jpg", "x");
+    EXPECT_EQ(HostPathFromWindows(windows("old.jpg")), folder() + "/old.jpg") << "the exact spelling made since";
 }
 
 // The program's own changes keep the names current without a new listing:
