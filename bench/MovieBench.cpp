@@ -100,7 +100,7 @@ int run(const fs::path &folder, const CPath &out, int count, const std::string &
         const MovieFrameSettings settings{.rate = 25, .useThumbnails = mode == "thumbs", .comment = "MovieBench"};
         if (mode == "compress") {
             const CPath source(CString(out + ".frames.avi"));
-            result = WriteMovieFrames(avi, frames, source, nullptr, settings, 1, 0);
+            result = WriteMovieFrames(avi, frames, source, TLinkPolicy::FollowLinks, nullptr, settings, 1, 0);
             AviCompressOptions options;
             options.codec = CString(codec.c_str());
             const Clock::time_point start = Clock::now();
@@ -110,7 +110,7 @@ int run(const fs::path &folder, const CPath &out, int count, const std::string &
             fs::remove(HostPathFromWindows(source.c_str()));
         } else {
             const Clock::time_point start = Clock::now();
-            result = WriteMovieFrames(avi, frames, out, nullptr, settings, 1, 0);
+            result = WriteMovieFrames(avi, frames, out, TLinkPolicy::FollowLinks, nullptr, settings, 1, 0);
             milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
     }

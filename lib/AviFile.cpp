@@ -19,8 +19,8 @@ class AviMovieFile
 {
 public:
     AviMovieFile(const CPath &path, const BITMAPINFOHEADER &format, const char *name, const char *handler,
-                 int rate)
-        : file(path.ToAnsiString(), TLinkPolicy::FollowLinks)   // raises EFCreateError
+                 int rate, TLinkPolicy links)
+        : file(path.ToAnsiString(), links)   // raises EFCreateError
         , writer(file, format, handler, uint32_t(rate), name)
     {
     }
@@ -134,14 +134,14 @@ TAviResult CAviFile::GetStreamInfo(AviStreamInfo *info)
 }
 
 TAviResult CAviFile::OpenWrite(const CPath &path, const BITMAPINFOHEADER *format, const char *name,
-                               const char *handler, int rate)
+                               const char *handler, int rate, TLinkPolicy links)
 {
     Close();
     m_frameCounter = 0;
     if (!format)
         return aviSetFormatFailed;
     try {
-        m_file = std::make_unique<AviMovieFile>(path, *format, name, handler, rate);
+        m_file = std::make_unique<AviMovieFile>(path, *format, name, handler, rate, links);
     } catch (const Exception &) {
         return aviOpenFailed;
     }

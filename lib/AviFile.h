@@ -4,6 +4,7 @@
 #include "Rect.h"
 #include "String.h"
 #include <platform/BitmapInfo.h>
+#include <platform/LinkPolicy.h>
 
 #include <cstdint>
 #include <memory>
@@ -98,11 +99,12 @@ public:
     // code handler ("DIB "), the stream's name (at most 63 characters) and
     // rate frames per second. The movie goes to a temporary file beside path,
     // which Close renames over it; until then an old file at path is
-    // untouched. aviOpenFailed when the file cannot be created,
-    // aviCreateStreamFailed for a rate below 1, aviSetFormatFailed for a
-    // format that cannot be written. What was open before is closed first.
+    // untouched. A link at path is handled as links says. aviOpenFailed when
+    // the file cannot be created, aviCreateStreamFailed for a rate below 1,
+    // aviSetFormatFailed for a format that cannot be written. What was open
+    // before is closed first.
     TAviResult OpenWrite(const CPath &path, const BITMAPINFOHEADER *format, const char *name, const char *handler,
-                         int rate);
+                         int rate, TLinkPolicy links);
     // Appends one key frame of size bytes. aviWriteFailed, writing nothing,
     // when no movie is open or size is not the format's image bytes; the
     // movie stays as it was. aviWriteFailed too when the file cannot be

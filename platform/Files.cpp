@@ -5,11 +5,15 @@
 #include "HostFiles.h"
 #include "HostPath.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +160,61 @@ BOOL DeleteFileA(const char *fileName)
     }
     change.Removed();
     return TRUE;
+}
+
+// The name GetTempFileNameA tries for number: pathName, a backslash, the prefix and the digits.
+static std::string temporaryName(std::string_view pathName, std::string_view prefix, UINT number)
+{
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04X", number);
+    std::string name(pathName);
+    if (!name.empty() && name.back() != '\\')
+        name += '\\';
+    return name + std::string(prefix.substr(0, 3)) + digits + ".TMP";
+}
+
+UINT GetTempFileNameA(const char *pathName, const char *prefixString, UINT unique, char *tempFileName)
+{
+    if (unique != 0 || !pathName || !tempFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::string_view prefix = prefixString ? prefixString : "";
+    // Every number once, from a random one; 0 is not a number Windows gives.
+    const UINT first = QRandomGenerator::global()->bounded(0xFFFFu);
+    for (UINT step = 0; step < 0xFFFF; ++step) {
+        const UINT number = (first + step) % 0xFFFF + 1;
+        const std::string name = temporaryName(pathName, prefix, number);
+        if (name.size() >= MAX_PATH) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return 0;
+        }
+        const HostLocation location = locateForWriting(name.c_str());
+        if (!location.drive)
+            return 0;
+        FolderNameChange change(location.hostPath);
+        const int fd = ::open(location.hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            setErrorFromErrno(location.hostPath);
+            return 0;
+        }
+        ::close(fd);
+        change.Added();
+        std::memcpy(tempFileName, name.c_str(), name.size() + 1);
+        return number;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
+}
+
+bool FileOrLinkExists(const char *fileName)
+{
+    const HostLocation location = LocateWindowsPath(fileName ? fileName : "");
+    struct stat info;
+    return location.drive && ::lstat(location.hostPath.c_str(), &info) == 0
+           && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode));
 }
 
 // hostPath with its links resolved; as it stands when it does not exist.

@@ -37,6 +37,17 @@ BOOL RemoveDirectoryA(const char *pathName);
 // Only a file: a folder answers ERROR_ACCESS_DENIED, and so does a read-only file.
 BOOL DeleteFileA(const char *fileName);
 
+// Creates a new, empty file in pathName under a name that nothing there had:
+// up to three characters of prefixString, four hex digits and ".TMP", made
+// exclusively, so that neither an existing file nor a link is ever taken. The
+// Windows path goes to tempFileName (MAX_PATH characters). Answers the number
+// that the digits spell, or 0 with the last error set. unique must be 0: a
+// name is always made and created.
+UINT GetTempFileNameA(const char *pathName, const char *prefixString, UINT unique, char *tempFileName);
+// Whether a file or a link stands at fileName, its own name not followed: a
+// link counts whatever it points to, a dangling one included; a folder does not.
+bool FileOrLinkExists(const char *fileName);
+
 // Renames a file or folder. Never replaces an existing name (ERROR_ALREADY_EXISTS),
 // except that a name may change only its case. A file moved to another device is
 // copied (times kept) and then deleted; a folder cannot be (ERROR_NOT_SAME_DEVICE).

@@ -24,7 +24,7 @@ int WriteClip(int argc, char **argv, const char *name, QSize size, int frames, i
     format.biPlanes = 1;
     format.biBitCount = 24;
     CAviFile avi;
-    TAviResult result = avi.OpenWrite(path, &format, name, "DIB ", rate);
+    TAviResult result = avi.OpenWrite(path, &format, name, "DIB ", rate, TLinkPolicy::FollowLinks);
     for (int frame = 0; frame < frames && result == aviSuccess; ++frame) {
         // Bitmap rows: bottom-up, blue first, each padded to 4 bytes as QImage pads them too.
         const QImage rows = draw(frame).convertToFormat(QImage::Format_BGR888).mirrored();

@@ -131,8 +131,8 @@ int MovieSampleStep(int count)
     return std::max(count / 10, 1);
 }
 
-TAviResult WriteMovieFrames(CAviFile &avi, const CMovieFrames &frames, const CPath &path, TProgress *progress,
-                            const MovieFrameSettings &settings, int step, int first)
+TAviResult WriteMovieFrames(CAviFile &avi, const CMovieFrames &frames, const CPath &path, TLinkPolicy links,
+                            TProgress *progress, const MovieFrameSettings &settings, int step, int first)
 {
     step = std::max(step, 1);
     CSize size;   // the first written frame's, which every frame takes
@@ -152,7 +152,7 @@ TAviResult WriteMovieFrames(CAviFile &avi, const CMovieFrames &frames, const CPa
                                              ? next.get()
                                              : LoadMovieFrame(frames.Record(index), settings.useThumbnails, size);
         if (frame && !open) {
-            result = avi.OpenWrite(path, frame->GetHeader(), settings.comment.c_str(), "DIB ", settings.rate);
+            result = avi.OpenWrite(path, frame->GetHeader(), settings.comment.c_str(), "DIB ", settings.rate, links);
             open = true;
             size = CSize(frame->Width(), frame->Height());
         }
@@ -177,12 +177,23 @@ TAviResult WriteMovieFrames(CAviFile &avi, const CMovieFrames &frames, const CPa
 
 namespace {
 
-// Deletes the compression's temporary movie whatever ends the run.
+// The compression's temporary movie: a file of a new name that it creates
+// in folder, so that it deletes, whatever ends the run, only its own file.
 class TemporaryMovie
 {
 public:
-    explicit TemporaryMovie(CPath path) : m_path(std::move(path)) {}
-    ~TemporaryMovie() { DeleteFileA(m_path); }
+    explicit TemporaryMovie(const CPath &folder)
+    {
+        char name[MAX_PATH];
+        if (GetTempFileNameA(folder.c_str(), "zil", 0, name) != 0)
+            m_path = CPath(name);
+    }
+    ~TemporaryMovie()
+    {
+        if (!m_path.IsEmpty())
+            DeleteFileA(m_path);
+    }
+    // Empty when no file could be made.
     const CPath &Path() const { return m_path; }
 
 private:
@@ -192,13 +203,14 @@ private:
 TAviResult compressMovie(CAviFile &avi, const CMovieFrames &frames, const CPath &target,
                          const MovieFrameSettings &settings, TMovieProgressForm1 &window)
 {
-    const CPath folder(CString(MovieOptions->GetString(TMovieOptions::Temp)));
-    const TemporaryMovie temporary(folder.AppendFileName("zilo$temp.avi"));
+    const TemporaryMovie temporary(CPath(CString(MovieOptions->GetString(TMovieOptions::Temp))));
+    if (temporary.Path().IsEmpty())
+        return aviOpenFailed;
 
     // A sample of the thumbnails, for the compression dialog to try its codecs on.
     MovieFrameSettings sample = settings;
     sample.useThumbnails = true;
-    TAviResult result = WriteMovieFrames(avi, frames, temporary.Path(), nullptr, sample,
+    TAviResult result = WriteMovieFrames(avi, frames, temporary.Path(), TLinkPolicy::ReplaceLinks, nullptr, sample,
                                          MovieSampleStep(frames.Count()), 0);
     if (result != aviSuccess)
         return result;
@@ -220,7 +232,7 @@ TAviResult compressMovie(CAviFile &avi, const CMovieFrames &frames, const CPath 
     TProgress &progress = window.Progress();
     progress.SetIndex(0);
     progress.SetTotal(frames.Count());
-    result = WriteMovieFrames(avi, frames, temporary.Path(), &progress, settings, 1, 0);
+    result = WriteMovieFrames(avi, frames, temporary.Path(), TLinkPolicy::ReplaceLinks, &progress, settings, 1, 0);
     if (result != aviSuccess)
         return result;
     progress.SetIndex(1);
@@ -249,7 +261,7 @@ void runMovie(CAviFile &avi, const CMovieFrames &frames)
         window.show();
         window.Progress().SetIndex(0);
         window.Progress().SetTotal(frames.Count());
-        result = WriteMovieFrames(avi, frames, target, &window.Progress(), settings, 1, 0);
+        result = WriteMovieFrames(avi, frames, target, TLinkPolicy::FollowLinks, &window.Progress(), settings, 1, 0);
     }
     window.hide();
     if (result != aviSuccess && result != aviCancelled)

@@ -49,13 +49,14 @@ std::unique_ptr<CBitmap> LoadMovieFrame(CThumbBitmap &record, bool useThumbnail,
 // The frames a compression's sample takes: every count / 10th, at least every one.
 int MovieSampleStep(int count);
 
-// Writes frames first, first + step, ... of frames into a new movie at path,
-// every one of the first written frame's size. Frames that cannot be read are
-// left out. progress (may be null) gets a Nudge per frame and is polled for a
-// cancel, which answers aviCancelled and leaves whatever was at path as it
-// was; so does any failure. aviReadFailed when no frame can be read.
-TAviResult WriteMovieFrames(CAviFile &avi, const CMovieFrames &frames, const CPath &path, TProgress *progress,
-                            const MovieFrameSettings &settings, int step, int first);
+// Writes frames first, first + step, ... of frames into a new movie at path
+// (a link there handled as links says), every one of the first written
+// frame's size. Frames that cannot be read are left out. progress (may be
+// null) gets a Nudge per frame and is polled for a cancel, which answers
+// aviCancelled and leaves whatever was at path as it was; so does any
+// failure. aviReadFailed when no frame can be read.
+TAviResult WriteMovieFrames(CAviFile &avi, const CMovieFrames &frames, const CPath &path, TLinkPolicy links,
+                            TProgress *progress, const MovieFrameSettings &settings, int step, int first);
 
 // The whole run for the user: the movie dialog, then the frames written
 // (through a compression when asked) with the progress window, and any

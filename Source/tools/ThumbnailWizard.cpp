@@ -11,6 +11,7 @@
 #include <lib/SafeRegIniFile.h>
 #include <lib/WaitCursor.h>
 #include <platform/Exception.h>
+#include <platform/Files.h>
 #include <platform/Shell.h>
 #include <platform/StringList.h>
 #include <platform/SystemMetrics.h>
@@ -584,7 +585,9 @@ bool TThumbnailWizardForm1::FinishWizard()
         lines.Clear();
     }
     const CPath path = page.htmlFile;
-    if (SafeSavesCheckBox->isChecked() && path.GetFileExists()) {
+    // A link in the page's place is an existing entry too, wherever it points:
+    // the save replaces it.
+    if (SafeSavesCheckBox->isChecked() && FileOrLinkExists(path.c_str())) {
         const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path.ToAnsiString());
         if (ShowMessageBox(CString(question), QuestionBoxFlags) != IDYES)
             return false;

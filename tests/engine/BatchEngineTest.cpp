@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -221,6 +222,38 @@ TEST_F(BatchEngineTest, TwoFoldersKeepTheirBrowseFilesRecordsAndAddTheNewOnesInO
     };
     EXPECT_EQ(storedRecords(folder("A")), storedA) << "the folder's sort order, by name";
     EXPECT_EQ(ReadHostFile(TestHostFolder() + "/B/Thumbnail.zilo"), bBefore);
+}
+
+// A link planted as a folder's browse file, to a file outside or to none:
+// the run writes a regular browse file in its place and never writes or
+// makes what it points to.
+TEST_F(BatchEngineTest, ABrowseFileLinkIsReplacedAndItsTargetKept)
+{
+    const std::string outside = TestHostFolder() + "/Elsewhere";
+    std::filesystem::create_directories(outside);
+    WriteHostFile(outside + "/own.zilo", "the user's own bytes");
+    const struct { const char *folder; std::string linkTo; std::string target; QByteArray targetBytes; } cases[] = {
+        {"A", outside + "/own.zilo", outside + "/own.zilo", "the user's own bytes"},
+        {"B", "../Elsewhere/new.zilo", outside + "/new.zilo", {}},
+    };
+    std::vector<CPath> files;
+    for (const auto &c : cases) {
+        files.push_back(image(QStringLiteral("%1/a0.jpg").arg(c.folder), 20));
+        ASSERT_EQ(::symlink(c.linkTo.c_str(), (TestHostFolder() + "/" + c.folder + "/Thumbnail.zilo").c_str()), 0);
+    }
+    BatchOwner owner;
+    ASSERT_NO_FATAL_FAILURE(run(owner, files));
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string browseFile = TestHostFolder() + "/" + c.folder + "/Thumbnail.zilo";
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(browseFile)));
+        EXPECT_EQ(storedRecords(folder(c.folder)), (std::vector<StoredRecord>{{"a0.jpg", TThumbState::Loaded, 20}}));
+        EXPECT_EQ(std::filesystem::exists(c.target), !c.targetBytes.isEmpty());
+        if (!c.targetBytes.isEmpty()) {
+            EXPECT_EQ(ReadHostFile(c.target), c.targetBytes);
+        }
+    }
 }
 
 TEST_F(BatchEngineTest, IgnoringBrowseFilesBuildsEveryFileAgain)

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -765,6 +766,44 @@ TEST_F(BrowseFileOnWorker, AFailedSaveKeepsTheOldFile)
     EXPECT_EQ(boxes.boxes()[0].text, "Folder 'D:\\Central' is write protected");
     EXPECT_TRUE(boxes.boxes()[0].onWindowThread);
     EXPECT_TRUE(storedBrowseFile(DiscFolder).isEmpty());
+}
+
+// A link planted as the folder's browse file, to a file outside or to none:
+// the save puts a regular browse file in its place and never writes or makes
+// what it points to.
+TEST_F(BrowseFileOnWorker, ASaveReplacesALinkInTheBrowseFilesPlace)
+{
+    HeldRecords held;
+    CThumbBitmap *loaded = held.add("C:\\Pics\\a.jpg");
+    ASSERT_TRUE(loaded->ClaimForLoading());
+    loaded->EndLoading(TThumbState::Loaded, thumbJpeg());
+    owner.records = {loaded};
+    const std::string hostPath = TestHostFolder() + "/Pics/Thumbnail.zilo";
+    {
+        CBrowseFile file(PicsFolder);
+        ASSERT_TRUE(save(file));
+    }
+    const QByteArray whole = ReadHostFile(hostPath);
+    const std::string outside = TestHostFolder() + "/Elsewhere";
+    std::filesystem::create_directories(outside);
+    WriteHostFile(outside + "/own.zilo", "the user's own bytes");
+    const struct { const char *name; std::string linkTo; std::string target; QByteArray targetBytes; } cases[] = {
+        {"to a file", outside + "/own.zilo", outside + "/own.zilo", "the user's own bytes"},
+        {"dangling", "../Elsewhere/new.zilo", outside + "/new.zilo", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(hostPath);
+        ASSERT_EQ(::symlink(c.linkTo.c_str(), hostPath.c_str()), 0);
+        CBrowseFile file(PicsFolder);
+        EXPECT_TRUE(save(file));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(hostPath)));
+        EXPECT_EQ(ReadHostFile(hostPath), whole);
+        EXPECT_EQ(std::filesystem::exists(c.target), !c.targetBytes.isEmpty());
+        if (!c.targetBytes.isEmpty()) {
+            EXPECT_EQ(ReadHostFile(c.target), c.targetBytes);
+        }
+    }
 }
 
 TEST_F(BrowseFileOnWorker, ALoadMovesTheBrowseFileToTheCentralFolder)

@@ -197,7 +197,8 @@ TEST(CAviFile, FrameOfTheWrongSizeAnswers6AndKeepsTheMovieReadable)
     constexpr int Height = 5;
     CAviFile avi;
     const BITMAPINFOHEADER format = FrameFormat(Width, Height);
-    ASSERT_EQ(avi.OpenWrite(TestPath(QStringLiteral("sizes.avi")), &format, "", "DIB ", 10), aviSuccess);
+    ASSERT_EQ(avi.OpenWrite(TestPath(QStringLiteral("sizes.avi")), &format, "", "DIB ", 10,
+                            TLinkPolicy::FollowLinks), aviSuccess);
     const Bytes first = DibFromRgb(PatternRgb(Width, Height, 0), Width, Height, 24);
     const Bytes second = DibFromRgb(PatternRgb(Width, Height, 1), Width, Height, 24);
     const Bytes tooLong(first.size() + 4, 0x55);
@@ -255,19 +256,23 @@ TEST(CAviFile, OpenWriteRefusesWhatItCannotWrite)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         CAviFile avi;
-        EXPECT_EQ(avi.OpenWrite(TestPath(QStringLiteral("old.avi")), &c.format, "", "DIB ", c.rate), c.result);
+        EXPECT_EQ(avi.OpenWrite(TestPath(QStringLiteral("old.avi")), &c.format, "", "DIB ", c.rate,
+                                TLinkPolicy::FollowLinks), c.result);
         EXPECT_EQ(avi.WriteFrame("x", 1, nullptr), aviWriteFailed);
         avi.Close();
         EXPECT_EQ(ReadHostFile(HostPath(QStringLiteral("old.avi"))), QByteArray("the old movie"));
         EXPECT_EQ(TestFolderNames(), std::set<std::string>{"old.avi"});
     }
     CAviFile avi;
-    EXPECT_EQ(avi.OpenWrite(TestPath(QStringLiteral("old.avi")), nullptr, "", "DIB ", 10), aviSetFormatFailed);
+    EXPECT_EQ(avi.OpenWrite(TestPath(QStringLiteral("old.avi")), nullptr, "", "DIB ", 10,
+                            TLinkPolicy::FollowLinks), aviSetFormatFailed);
     const BITMAPINFOHEADER format = FrameFormat(8, 8);
-    EXPECT_EQ(avi.OpenWrite(TestPath(QStringLiteral("missing\\new.avi")), &format, "", "DIB ", 10), aviOpenFailed);
+    EXPECT_EQ(avi.OpenWrite(TestPath(QStringLiteral("missing\\new.avi")), &format, "", "DIB ", 10,
+                            TLinkPolicy::FollowLinks), aviOpenFailed);
     // The largest picture a frame may hold is still taken.
     const BITMAPINFOHEADER largest = FrameFormat(16384, 16384);
-    EXPECT_EQ(avi.OpenWrite(TestPath(QStringLiteral("large.avi")), &largest, "", "DIB ", 10), aviSuccess);
+    EXPECT_EQ(avi.OpenWrite(TestPath(QStringLiteral("large.avi")), &largest, "", "DIB ", 10,
+                            TLinkPolicy::FollowLinks), aviSuccess);
 }
 
 // Until Close, a movie being written leaves the old file as it was.
@@ -277,7 +282,8 @@ TEST(CAviFile, MovieReplacesTheOldFileOnlyWhenClosed)
     WriteHostFile(host, "the old movie");
     CAviFile avi;
     const BITMAPINFOHEADER format = FrameFormat(4, 4);
-    ASSERT_EQ(avi.OpenWrite(TestPath(QStringLiteral("replace.avi")), &format, "", "DIB ", 10), aviSuccess);
+    ASSERT_EQ(avi.OpenWrite(TestPath(QStringLiteral("replace.avi")), &format, "", "DIB ", 10,
+                            TLinkPolicy::FollowLinks), aviSuccess);
     const Bytes frame = DibFromRgb(PatternRgb(4, 4, 0), 4, 4, 24);
     ASSERT_EQ(avi.WriteFrame(frame.data(), uint32_t(frame.size()), nullptr), aviSuccess);
     EXPECT_EQ(ReadHostFile(host), QByteArray("the old movie"));
@@ -293,7 +299,8 @@ TEST(CAviFile, DiscardedMovieKeepsTheOldFile)
     WriteHostFile(host, "the old movie");
     CAviFile avi;
     const BITMAPINFOHEADER format = FrameFormat(4, 4);
-    ASSERT_EQ(avi.OpenWrite(TestPath(QStringLiteral("keep.avi")), &format, "", "DIB ", 10), aviSuccess);
+    ASSERT_EQ(avi.OpenWrite(TestPath(QStringLiteral("keep.avi")), &format, "", "DIB ", 10,
+                            TLinkPolicy::FollowLinks), aviSuccess);
     const Bytes frame = DibFromRgb(PatternRgb(4, 4, 0), 4, 4, 24);
     ASSERT_EQ(avi.WriteFrame(frame.data(), uint32_t(frame.size()), nullptr), aviSuccess);
     avi.Discard();

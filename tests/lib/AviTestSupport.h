@@ -108,7 +108,8 @@ inline void WritePatternMovie(const QString &name, int width, int height, int co
 {
     CAviFile avi;
     const BITMAPINFOHEADER format = FrameFormat(width, height, bits);
-    ASSERT_EQ(avi.OpenWrite(CPath(TestWindowsPath(name).toUtf8().constData()), &format, streamName, "DIB ", rate),
+    ASSERT_EQ(avi.OpenWrite(CPath(TestWindowsPath(name).toUtf8().constData()), &format, streamName, "DIB ", rate,
+                            TLinkPolicy::FollowLinks),
               aviSuccess);
     for (int n = 0; n < count; ++n) {
         const Bytes dib = DibFromRgb(PatternRgb(width, height, n), width, height, bits);

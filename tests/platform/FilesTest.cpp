@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -354,4 +355,79 @@ TEST_F(Files, CopyRefusesFifos)
     EXPECT_FALSE(CopyFileA("D:\\pipe", "D:\\copy", FALSE));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(HostFileExists(host("copy")));
+}
+
+TEST_F(Files, TemporaryNamesAreNewEmptyFiles)
+{
+    char first[MAX_PATH], second[MAX_PATH];
+    const UINT firstNumber = GetTempFileNameA("D:\\Sub", "zilo", 0, first);
+    const UINT secondNumber = GetTempFileNameA("D:\\Sub\\", "zilo", 0, second);
+    ASSERT_NE(firstNumber, 0u);
+    ASSERT_NE(secondNumber, 0u);
+    EXPECT_NE(firstNumber, secondNumber);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "D:\\Sub\\zil%04X.TMP", firstNumber);
+    EXPECT_STREQ(first, expected);
+    std::snprintf(expected, sizeof expected, "D:\\Sub\\zil%04X.TMP", secondNumber);
+    EXPECT_STREQ(second, expected);
+    EXPECT_EQ(namesIn(host("Sub")).size(), 2u);
+    for (const char *made : {first, second}) {
+        const std::string hostPath = host("Sub/" + std::string(made + 7));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hostPath))) << made;
+        EXPECT_EQ(ReadHostFile(hostPath), "") << made;
+    }
+}
+
+// Every name but one is taken by a link to a file that is not there: the one
+// left is made, and no link is followed to create what it points to.
+TEST_F(Files, TemporaryNamesNeverTakeALinkOrAFile)
+{
+    constexpr UINT Free = 0x1234;
+    for (UINT number = 1; number <= 0xFFFF; ++number) {
+        if (number == Free)
+            continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "zil%04X.TMP", number);
+        ASSERT_EQ(::symlink("victim", host("Sub/" + std::string(name)).c_str()), 0);
+    }
+    char made[MAX_PATH];
+    EXPECT_EQ(GetTempFileNameA("D:\\Sub", "zil", 0, made), Free);
+    EXPECT_STREQ(made, "D:\\Sub\\zil1234.TMP");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(host("Sub/zil1234.TMP"))));
+    EXPECT_EQ(GetTempFileNameA("D:\\Sub", "zil", 0, made), 0u) << "every name is taken now";
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(host("Sub/victim"))));
+}
+
+TEST_F(Files, TemporaryNameRefusals)
+{
+    const struct { const char *folder; UINT unique; DWORD error; } cases[] = {
+        {"D:\\absent", 0, ERROR_PATH_NOT_FOUND},
+        {"W:\\Sub", 0, ERROR_WRITE_PROTECT},
+        {"D:\\Sub", 7, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        char made[MAX_PATH] = "untouched";
+        EXPECT_EQ(GetTempFileNameA(c.folder, "zil", c.unique, made), 0u);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_STREQ(made, "untouched");
+    }
+    EXPECT_TRUE(namesIn(host("Sub")).empty());
+}
+
+TEST_F(Files, FileOrLinkExistsTakesTheNameAsItIs)
+{
+    ASSERT_EQ(::symlink("a.txt", host("to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("gone.htm", host("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("Sub", host("to-folder").c_str()), 0);
+    const struct { const char *path; bool exists; } cases[] = {
+        {"D:\\a.txt", true},       {"D:\\to-file", true}, {"D:\\dangling", true},
+        {"D:\\to-folder", true},   {"D:\\Sub", false},    {"D:\\absent.txt", false},
+        {"Q:\\a.txt", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FileOrLinkExists(c.path), c.exists);
+    }
 }

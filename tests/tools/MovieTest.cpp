@@ -77,6 +77,11 @@ bool near(Colour a, Colour b)
 class MovieTest : public FileDialogTest
 {
 protected:
+    void SetUp() override
+    {
+        FileDialogTest::SetUp();
+        std::filesystem::create_directory(host("Temp"));
+    }
     void TearDown() override
     {
         for (CThumbBitmap *record : m_records)
@@ -124,13 +129,33 @@ protected:
             Child<THistoryComboBox>(dialog, "FileCombo")->setEditText(target.ToAnsiString());
             Child<QRadioButton>(dialog, thumbnails ? "ThumbsRadio" : "ImagesRadio")->setChecked(true);
             Child<QCheckBox>(dialog, "CompressCheck")->setChecked(compress);
-            Child<QLineEdit>(dialog, "TempEdit")->setText(TestWindowsFolder());
+            Child<QLineEdit>(dialog, "TempEdit")->setText(TestWindowsPath(QStringLiteral("Temp")));
             Child<QLineEdit>(dialog, "RateEdit")->setText(rate);
             auto *movie = dynamic_cast<TMovieForm1 *>(&dialog);
             ASSERT_TRUE(movie);
             movie->TimerTick();
             Child<QPushButton>(dialog, "SaveButton")->click();
         };
+    }
+
+    // Answers the compression dialog with MPEG-4.
+    static void acceptCompression(QDialog &dialog)
+    {
+        auto *compression = qobject_cast<TAviCompressDialog *>(&dialog);
+        ASSERT_TRUE(compression);
+        const int mpeg4 = compression->CodecList->findText(QStringLiteral("MPEG-4"), Qt::MatchContains);
+        ASSERT_GE(mpeg4, 0);
+        compression->CodecList->setCurrentIndex(mpeg4);
+        compression->OkButton->click();
+    }
+
+    // The names in the movies' temporary folder.
+    static std::set<std::string> tempNames()
+    {
+        std::set<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(host("Temp")))
+            found.insert(entry.path().filename().string());
+        return found;
     }
 
     std::vector<CThumbBitmap *> m_records;   // one reference each
@@ -146,7 +171,7 @@ TEST_F(MovieTest, FramesReadBackInOneSizeAtTheRate)
     const CPath target = windows("fitted.avi");
     CAviFile avi;
     const MovieFrameSettings settings{.rate = 12, .useThumbnails = false, .comment = "Holiday"};
-    ASSERT_EQ(WriteMovieFrames(avi, frames, target, nullptr, settings, 1, 0), aviSuccess);
+    ASSERT_EQ(WriteMovieFrames(avi, frames, target, TLinkPolicy::FollowLinks, nullptr, settings, 1, 0), aviSuccess);
 
     const MovieRead movie = readMovie(target);
     ASSERT_EQ(movie.result, aviSuccess);
@@ -169,7 +194,7 @@ TEST_F(MovieTest, ThumbnailsStandInUnlessNotBuilt)
     const CMovieFrames built(std::vector<CThumbBitmap *>{builtPicture("a.jpg", 160, 120), builtPicture("b.jpg", 160, 120)});
     const CPath thumbs = windows("thumbs.avi");
     CAviFile avi;
-    ASSERT_EQ(WriteMovieFrames(avi, built, thumbs, nullptr, {.rate = 5}, 1, 0), aviSuccess);
+    ASSERT_EQ(WriteMovieFrames(avi, built, thumbs, TLinkPolicy::FollowLinks, nullptr, {.rate = 5}, 1, 0), aviSuccess);
     const MovieRead fromThumbs = readMovie(thumbs);
     EXPECT_EQ(fromThumbs.stream.length, 2u);
     EXPECT_EQ(fromThumbs.frameSizes, (std::set<std::pair<int, int>>{{built.Record(0).GetThumbnailSize().cx,
@@ -178,7 +203,7 @@ TEST_F(MovieTest, ThumbnailsStandInUnlessNotBuilt)
 
     const CMovieFrames unbuilt(pictures(3));
     const CPath images = windows("unbuilt.avi");
-    ASSERT_EQ(WriteMovieFrames(avi, unbuilt, images, nullptr, {.rate = 5}, 1, 0), aviSuccess);
+    ASSERT_EQ(WriteMovieFrames(avi, unbuilt, images, TLinkPolicy::FollowLinks, nullptr, {.rate = 5}, 1, 0), aviSuccess);
     const MovieRead fromImages = readMovie(images);
     EXPECT_EQ(fromImages.stream.length, 3u);
     EXPECT_EQ(fromImages.frameSizes, (std::set<std::pair<int, int>>{{64, 48}}));
@@ -198,7 +223,8 @@ TEST_F(MovieTest, SampleTakesEveryTenthFrame)
         const CMovieFrames frames(std::vector<CThumbBitmap *>(all.begin(), all.begin() + sample.frames));
         const CPath target = windows("sample.avi");
         CAviFile avi;
-        ASSERT_EQ(WriteMovieFrames(avi, frames, target, nullptr, {}, MovieSampleStep(sample.frames), 0), aviSuccess);
+        ASSERT_EQ(WriteMovieFrames(avi, frames, target, TLinkPolicy::FollowLinks,
+                                   nullptr, {}, MovieSampleStep(sample.frames), 0), aviSuccess);
         EXPECT_EQ(readMovie(target).stream.length, uint32_t(sample.written));
     }
     EXPECT_EQ(MovieSampleStep(0), 1);
@@ -219,13 +245,15 @@ TEST_F(MovieTest, CancelAndFailureKeepTheOldTarget)
     cancelled.SetIndex(0);
     cancelled.SetTotal(frames.Count());
     cancelled.Cancelled = true;
-    EXPECT_EQ(WriteMovieFrames(avi, frames, pics("old.avi"), &cancelled, {}, 1, 0), aviCancelled);
+    EXPECT_EQ(WriteMovieFrames(avi, frames, pics("old.avi"), TLinkPolicy::FollowLinks,
+                               &cancelled, {}, 1, 0), aviCancelled);
     EXPECT_EQ(ReadHostFile(picsHost("old.avi")), old);
 
     // No frame can be read once the pictures are gone.
     for (int index = 0; index < 4; ++index)
         std::filesystem::remove(picsHost("frame" + std::to_string(index) + ".jpg"));
-    EXPECT_EQ(WriteMovieFrames(avi, frames, pics("old.avi"), nullptr, {}, 1, 0), aviReadFailed);
+    EXPECT_EQ(WriteMovieFrames(avi, frames, pics("old.avi"), TLinkPolicy::FollowLinks,
+                               nullptr, {}, 1, 0), aviReadFailed);
     EXPECT_EQ(ReadHostFile(picsHost("old.avi")), old);
     EXPECT_EQ(names(), std::vector<std::string>{"old.avi"});
 }
@@ -334,14 +362,6 @@ TEST_F(MovieTest, EstimateCountsImagesFourATick)
 TEST_F(MovieTest, CompressionRunsThroughTheSampleAndTheDialog)
 {
     const std::vector<CThumbBitmap *> frames = pictures(12);
-    const auto acceptCompression = [](QDialog &dialog) {
-        auto *compression = qobject_cast<TAviCompressDialog *>(&dialog);
-        ASSERT_TRUE(compression);
-        const int mpeg4 = compression->CodecList->findText(QStringLiteral("MPEG-4"), Qt::MatchContains);
-        ASSERT_GE(mpeg4, 0);
-        compression->CodecList->setCurrentIndex(mpeg4);
-        compression->OkButton->click();
-    };
     const CPath target = windows("compressed.avi");
     makeMovie(frames, {movieDialog(target, false, true, QStringLiteral("25")), acceptCompression});
     const MovieRead movie = readMovie(target);
@@ -350,7 +370,7 @@ TEST_F(MovieTest, CompressionRunsThroughTheSampleAndTheDialog)
     // Flat pictures compress to far less than their frames.
     EXPECT_LT(ReadHostFile(host("compressed.avi")).size(), 12 * 64 * 48 * 3 / 4);
     EXPECT_EQ(movie.frameSizes, (std::set<std::pair<int, int>>{{64, 48}}));
-    EXPECT_FALSE(HostFileExists(host("zilo$temp.avi")));
+    EXPECT_TRUE(tempNames().empty()) << "the temporary movie was left";
 
     const QByteArray old("the old movie");
     write("old.avi", old);
@@ -358,7 +378,26 @@ TEST_F(MovieTest, CompressionRunsThroughTheSampleAndTheDialog)
     makeMovie(frames, {movieDialog(pics("old.avi"), false, true, QStringLiteral("25")),
                        [](QDialog &dialog) { dialog.reject(); }});
     EXPECT_EQ(ReadHostFile(picsHost("old.avi")), old);
-    EXPECT_FALSE(HostFileExists(host("zilo$temp.avi")));
+    EXPECT_TRUE(tempNames().empty()) << "the temporary movie was left";
+}
+
+// The temporary movie is a file of its own: a file of the user's in the
+// temporary folder, even one the target itself names, stays.
+TEST_F(MovieTest, TheTemporaryMovieNeverTakesAFileOfTheUsers)
+{
+    const std::vector<CThumbBitmap *> frames = pictures(3);
+    const QByteArray own("the user's own file");
+    const CPath ownFile = writeFile("Temp/zilo$temp.avi", own);
+    const std::set<std::string> before = tempNames();
+    makeMovie(frames, {movieDialog(windows("compressed.avi"), false, true, QStringLiteral("25")), acceptCompression});
+    EXPECT_EQ(readMovie(windows("compressed.avi")).stream.length, 3u);
+    EXPECT_EQ(ReadHostFile(host("Temp/zilo$temp.avi")), own);
+    EXPECT_EQ(tempNames(), before) << "the temporary movie was left";
+
+    const MessageBoxScript overwrite({IDYES});
+    makeMovie(frames, {movieDialog(ownFile, false, true, QStringLiteral("25")), acceptCompression});
+    EXPECT_EQ(readMovie(ownFile).stream.length, 3u) << "the new movie stays where it was made";
+    EXPECT_EQ(tempNames(), before) << "the temporary movie was left";
 }
 
 } // namespace

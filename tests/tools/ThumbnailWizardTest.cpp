@@ -25,6 +25,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -447,6 +448,69 @@ TEST_F(ThumbnailWizardTest, SafeSavesAsksBeforeReplacingAPage)
     MessageBoxScript boxes({IDYES});
     EXPECT_TRUE(form.FinishWizard());
     EXPECT_TRUE(ReadHostFile(hostFolder() + "/my_pics.htm").startsWith("\r\n<HTML>"));
+}
+
+// A "tn_" name taken by a link, to a file outside or to none: the link gives
+// way to the thumbnail and what it points to is neither written nor made.
+TEST_F(ThumbnailWizardTest, ThumbnailFilesReplaceLinksInTheirPlace)
+{
+    const std::string outside = TestHostFolder() + "/Elsewhere";
+    std::filesystem::create_directories(outside);
+    WriteHostFile(outside + "/keep.jpg", "the user's own bytes");
+    ASSERT_EQ(::symlink((outside + "/keep.jpg").c_str(), (hostFolder() + "/tn_p0_jpg.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink("../Elsewhere/new.jpg", (hostFolder() + "/tn_p1_jpg.jpg").c_str()), 0);
+    TThumbnailWizardForm1 &form = wizard(records(2));
+    form.CheckBox1->setChecked(false);
+    MessageBoxScript boxes;
+    EXPECT_TRUE(form.FinishWizard());
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    EXPECT_EQ(ReadHostFile(outside + "/keep.jpg"), QByteArray("the user's own bytes"));
+    EXPECT_FALSE(std::filesystem::exists(outside + "/new.jpg"));
+    for (const char *name : {"tn_p0_jpg.jpg", "tn_p1_jpg.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string thumbnail = hostFolder() + "/" + name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(thumbnail)));
+        EXPECT_TRUE(ReadHostFile(thumbnail).startsWith("\xFF\xD8")) << "a JPEG";
+    }
+}
+
+// A link named as the page is an entry that Safe saves asks about, wherever
+// it points; the page then takes its place and never goes where it points.
+TEST_F(ThumbnailWizardTest, APageNamedByALinkIsAskedAboutAndReplacesTheLink)
+{
+    const std::string outside = TestHostFolder() + "/Elsewhere";
+    std::filesystem::create_directories(outside);
+    WriteHostFile(outside + "/old.htm", "the user's own page");
+    const struct { const char *name; std::string linkTo; std::string target; QByteArray targetBytes; } cases[] = {
+        {"dangling", "../Elsewhere/page.htm", outside + "/page.htm", {}},
+        {"to a file", outside + "/old.htm", outside + "/old.htm", "the user's own page"},
+    };
+    const std::string page = hostFolder() + "/my_pics.htm";
+    const QString question = folder().AppendFileName("my_pics.htm").ToAnsiString()
+                           + QStringLiteral(" already exists.\nDo you want to replace it?");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(page);
+        ASSERT_EQ(::symlink(c.linkTo.c_str(), page.c_str()), 0);
+        TThumbnailWizardForm1 &form = wizard(records(1));
+        {
+            MessageBoxScript boxes({IDNO});
+            EXPECT_FALSE(form.FinishWizard());
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text, question);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(page)) << "declined, the link stays";
+        MessageBoxScript boxes({IDYES});
+        EXPECT_TRUE(form.FinishWizard());
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(page)));
+        EXPECT_TRUE(ReadHostFile(page).startsWith("\r\n<HTML>"));
+        EXPECT_EQ(std::filesystem::exists(c.target), !c.targetBytes.isEmpty());
+        if (!c.targetBytes.isEmpty()) {
+            EXPECT_EQ(ReadHostFile(c.target), c.targetBytes);
+        }
+    }
 }
 
 TEST_F(ThumbnailWizardTest, APageThatCannotBeWrittenIsReportedAndNoSuccess)

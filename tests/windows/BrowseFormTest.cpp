@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
+#include <unistd.h>
+
 namespace {
 
 TEST_F(BrowseFormTest, OpensTheFolderAndSavesItsBrowseFileWhenLeftWithAutoSave)
@@ -39,6 +42,38 @@ TEST_F(BrowseFormTest, OpensTheFolderAndSavesItsBrowseFileWhenLeftWithAutoSave)
     EXPECT_EQ(browseFileRecords(first), 3);
     EXPECT_EQ(form->DirTreeView->GetDirectory(), second.ToAnsiString());
     EXPECT_EQ(form->HistoryCombo->currentText(), second.ToAnsiString());
+}
+
+// A browse file the user moved elsewhere, leaving a link in its place:
+// leaving the folder saves a regular browse file there and the moved file
+// stays as it was.
+TEST_F(BrowseFormTest, LeavingAFolderReplacesALinkInItsBrowseFilesPlace)
+{
+    const CPath first = pictureFolder("First", 3);
+    const CPath second = pictureFolder("Second", 2);
+    TBrowseForm1 *form = open(first, 3);
+    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+    form->GoToFolder(second);
+    ASSERT_TRUE(waitShown(form, second, 2));
+    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+
+    const std::string browseFile = host("First/Thumbnail.zilo");
+    const std::string moved = host("Elsewhere/own.zilo");
+    std::filesystem::create_directories(host("Elsewhere"));
+    std::filesystem::rename(browseFile, moved);
+    ASSERT_EQ(::symlink(moved.c_str(), browseFile.c_str()), 0);
+    const QByteArray movedBytes = ReadHostFile(moved);
+    writeJpegFile(QStringLiteral("First/p003.jpg"), 64, 48);
+
+    form->GoToFolder(first);
+    ASSERT_TRUE(waitShown(form, first, 4));
+    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+    form->GoToFolder(second);
+    ASSERT_TRUE(waitShown(form, second, 2));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(browseFile)));
+    EXPECT_EQ(browseFileRecords(first), 4);
+    EXPECT_EQ(ReadHostFile(moved), movedBytes);
 }
 
 TEST_F(BrowseFormTest, CancelInTheSaveQuestionKeepsTheFolderAndTheTree)
