@@ -370,10 +370,12 @@ bool TInstallForm1::CopyFilesAndWriteLog()
         const QString destPath = FullPath(m_destination, dest);
         if (source != QLatin1String("!")) {
             const QString sourcePath = FullPath(m_sourceFolder, source);
-            createFolders(CPath(CString(destPath)).GetDirPart().ToAnsiString());
             const QByteArray target = destPath.toUtf8();
-            const bool copied = LiesInsideFolder(target.constData(), m_destination.toUtf8().constData())
-                                && ReplaceFileByCopy(sourcePath.toUtf8().constData(), target.constData());
+            // Checked before any folder is made: a Dest that leads out makes none.
+            const bool inside = LiesInsideFolder(target.constData(), m_destination.toUtf8().constData());
+            if (inside)
+                createFolders(CPath(CString(destPath)).GetDirPart().ToAnsiString());
+            const bool copied = inside && ReplaceFileByCopy(sourcePath.toUtf8().constData(), target.constData());
             if (!copied) {
                 showBox(this,
                         QStringLiteral("Failed to copy file '%1' to '%2' - Installation aborted")

@@ -345,6 +345,22 @@ TEST_F(Install, FailedCopyLogsWhatWasCopied)
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Vantrel Productions\\Vantrel's Image Organiser"));
 }
 
+TEST_F(Install, DestLeadingOutOfTheDestinationMakesNoFolder)
+{
+    const std::string outside = m_desktop.root() + "/data/Elsewhere";
+    const char *dests[] = {"..\\Elsewhere\\Deeper\\Zilo", "Sub\\..\\..\\Elsewhere\\Zilo"};
+    for (const char *leading : dests) {
+        SCOPED_TRACE(leading);
+        writeSetupData(SetupData().replace(QStringLiteral("Dest2=Splash"), QStringLiteral("Dest2=") + leading));
+        m_boxes.clear();
+        install();
+        ASSERT_FALSE(m_boxes.empty());
+        EXPECT_TRUE(m_boxes.back().text.startsWith(QStringLiteral("Failed to copy file"))) << m_boxes.back().text.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(outside));
+        EXPECT_FALSE(std::filesystem::exists(m_dest + "/Sub"));
+    }
+}
+
 TEST_F(Install, CancelAsksAndYesInstallsNothing)
 {
     onWizard([](QDialog &dialog) { static_cast<TInstallForm1 &>(dialog).CancelButton->click(); });
