@@ -228,7 +228,10 @@ void TUninstallForm1::RemoveRegistryKeys()
 
 void TUninstallForm1::RemoveShortcuts()
 {
+    // A log whose program lies elsewhere would name the user's shortcuts to another program.
     const QString target = value("ShortcutExe");
+    if (!isInside(target))
+        return;
     QStringList entries = FindShortcutsTo(CSIDL_DESKTOP, value("ShortAppName"), target);
     entries += FindShortcutsTo(CSIDL_PROGRAMS, value("AppName"), target);
     for (const QString &entry : entries)

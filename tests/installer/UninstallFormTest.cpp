@@ -179,6 +179,25 @@ TEST_F(Uninstall, HostileLogEntriesDeleteNothingOutside)
     EXPECT_FALSE(HostFileExists(m_dest + "/Zilo"));
 }
 
+TEST_F(Uninstall, ShortcutsOfAProgramOutsideTheFolderStay)
+{
+    // The user's own shortcuts to another program, named as a crafted log names its shortcuts.
+    const std::string program = "/usr/bin/true";
+    const QByteArray onDesktop = "[Desktop Entry]\nType=Application\nName=Editor\nExec=/usr/bin/true\n";
+    const QByteArray inMenu =
+        "[Desktop Entry]\nType=Application\nName=Vantrel's Image Organiser\nExec=/usr/bin/true\n";
+    WriteHostFile(m_desktopFolder + "/editor.desktop", onDesktop);
+    WriteHostFile(m_applications + "/other.desktop", inMenu);
+    const QString log = QString::fromUtf8(ReadHostFile(m_dest + "/Install.log"))
+                            .replace(QStringLiteral("ShortAppName=ZILO"), QStringLiteral("ShortAppName=Editor"))
+                            .replace(QStringLiteral("ShortcutExe=") + destPath("Splash"),
+                                     QStringLiteral("ShortcutExe=") + QString::fromStdString(windows(program)));
+    WriteHostFile(m_dest + "/Install.log", log.toUtf8());
+    uninstall([](TUninstallForm1 &form) { form.CheckBox1->setChecked(false); });
+    EXPECT_EQ(ReadHostFile(m_desktopFolder + "/editor.desktop"), onDesktop);
+    EXPECT_EQ(ReadHostFile(m_applications + "/other.desktop"), inMenu);
+}
+
 TEST_F(Uninstall, LogThatCouldLeadAstrayIsRefusedWhole)
 {
     const char *home = std::getenv("HOME");
