@@ -441,8 +441,14 @@ void TInstallForm1::RegisterFileTypes(TStringList &log)
         request.magic = NumberedValue(m_data, "FileTypeMagic", n).toStdString();
         request.applicationName = appName().toStdString();
         request.program = program.toStdString();
+        request.folder = m_destination.toStdString();
         request.arguments = arguments;
-        RegisterDesktopFileType(request);
+        if (!RegisterDesktopFileType(request))
+            showBox(this,
+                    QStringLiteral("The desktop will not open %1 files with %2: its entries for them belong to "
+                                   "another program or cannot be written.")
+                        .arg(extension, appName()),
+                    MB_OK | MB_ICONWARNING);
     }
 }
 

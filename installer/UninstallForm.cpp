@@ -216,7 +216,7 @@ void TUninstallForm1::RemoveRegistryKeys()
     registry.DeleteKey(SettingsKey(m_log));
     for (int n = 1; !NumberedValue(m_log, "FilterExt", n).isEmpty(); ++n) {
         restoreExtension(n);
-        UnregisterDesktopFileType(NumberedValue(m_log, "FileTypeId", n).toStdString());
+        UnregisterDesktopFileType(NumberedValue(m_log, "FileTypeId", n).toStdString(), destFolder().toStdString());
     }
     registry.DeleteKey(SoundEventsKey(appName));
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
