@@ -18,12 +18,13 @@ std::string joined(const std::string &folder, const std::string &name)
     return FullPath(QString::fromStdString(folder), QString::fromStdString(name)).toStdString();
 }
 
-// A file name for a new entry that is not taken yet.
+// A file name of the programs' own for a new entry that is not taken yet.
 std::string freeEntryPath(const std::string &folder, const std::string &linkName)
 {
-    std::string path = joined(folder, DesktopEntryFileName(linkName));
+    const std::string name = OwnDesktopFilePrefix + linkName;
+    std::string path = joined(folder, DesktopEntryFileName(name));
     for (int n = 2; GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
-        path = joined(folder, DesktopEntryFileName(linkName + ' ' + std::to_string(n)));
+        path = joined(folder, DesktopEntryFileName(name + ' ' + std::to_string(n)));
     return path;
 }
 

@@ -7,6 +7,10 @@
 // Shortcuts and file-type handlers as freedesktop desktop entries. Paths are
 // Windows paths (HostPath.h); the files hold host paths, as desktops need.
 
+// What the name of every desktop file the programs write starts with, so
+// that none is ever another program's.
+inline constexpr char OwnDesktopFilePrefix[] = "zilo.";
+
 // The shell's special folders that shortcuts go in.
 constexpr int CSIDL_DESKTOP = 0;    // the XDG desktop folder
 constexpr int CSIDL_PROGRAMS = 2;   // $XDG_DATA_HOME/applications: the applications menu

@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t MaxTypeIdLength = 64;
-// Every name the registration gives the desktop starts with it, so that no
-// type id can name another program's entry, package or type.
-constexpr std::string_view OwnPrefix = "zilo.";
 // mimeapps.list is the user's: a larger one is left as it stands.
 constexpr std::uintmax_t MaxAssociationBytes = 1024 * 1024;
 constexpr auto ToolTimeout = std::chrono::seconds(30);
@@ -34,11 +31,12 @@ std::string lowered(std::string text)
     return text;
 }
 
-// typeId lowered, with the prefix unless it starts with it already.
+// typeId lowered, with the programs' own prefix unless it starts with it
+// already: no type id can name another program's entry, package or type.
 std::string ownName(const std::string &typeId)
 {
     const std::string name = lowered(typeId);
-    return name.starts_with(OwnPrefix) ? name : std::string(OwnPrefix) + name;
+    return name.starts_with(OwnDesktopFilePrefix) ? name : OwnDesktopFilePrefix + name;
 }
 
 std::string ownMimeType(const std::string &typeId)

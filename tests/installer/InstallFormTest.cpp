@@ -173,10 +173,10 @@ TEST_F(Install, RegistersTheProductTheFileTypesAndTheDesktopFiles)
         std::string name;
         QString program;
     };
-    const Expected entries[] = {{m_desktopFolder + "/ZILO.desktop", "ZILO", d + "\\Splash"},
-                                {m_applications + "/Vantrel's Image Organiser.desktop", "Vantrel's Image Organiser",
+    const Expected entries[] = {{m_desktopFolder + "/zilo.ZILO.desktop", "ZILO", d + "\\Splash"},
+                                {m_applications + "/zilo.Vantrel's Image Organiser.desktop", "Vantrel's Image Organiser",
                                  d + "\\Splash"},
-                                {m_applications + "/Uninstall Vantrel's Image Organiser.desktop",
+                                {m_applications + "/zilo.Uninstall Vantrel's Image Organiser.desktop",
                                  "Uninstall Vantrel's Image Organiser", d + "\\Deviva"}};
     for (const Expected &expected : entries) {
         SCOPED_TRACE(expected.file);
@@ -202,8 +202,8 @@ TEST_F(Install, NoShortcutAddsTheTextAndOpensTheFolder)
         form.CheckBox1->setChecked(false);
         form.CheckBox2->setChecked(false);
     });
-    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/ZILO.desktop"));
-    EXPECT_FALSE(HostFileExists(m_applications + "/Vantrel's Image Organiser.desktop"));
+    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));
+    EXPECT_FALSE(HostFileExists(m_applications + "/zilo.Vantrel's Image Organiser.desktop"));
     ASSERT_FALSE(m_boxes.empty());
     EXPECT_TRUE(m_boxes.back().text.endsWith(QStringLiteral("menu. Start it from its folder.")));
     EXPECT_EQ(m_desktop.openerLog(), QByteArray::fromStdString(m_dest + "\n"));
@@ -215,7 +215,7 @@ TEST_F(Install, ExistingShortcutOfThatNameIsLeftAsItIs)
     WriteHostFile(m_desktopFolder + "/mine.desktop", own);
     install();
     EXPECT_EQ(ReadHostFile(m_desktopFolder + "/mine.desktop"), own);
-    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/ZILO.desktop"));
+    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));
 }
 
 TEST_F(Install, ShortcutThatFailsWarnsAndTheInstallationGoesOn)
@@ -227,7 +227,7 @@ TEST_F(Install, ShortcutThatFailsWarnsAndTheInstallationGoesOn)
     EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, "Software\\Vantrel Productions\\Vantrel's Image Organiser"));
     EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE,
                           "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel's Image Organiser"));
-    EXPECT_TRUE(HostFileExists(m_applications + "/Vantrel's Image Organiser.desktop"));
+    EXPECT_TRUE(HostFileExists(m_applications + "/zilo.Vantrel's Image Organiser.desktop"));
 }
 
 TEST_F(Install, ExistingInstallationAsksAndNoInstallsNothing)

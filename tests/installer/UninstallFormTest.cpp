@@ -105,8 +105,8 @@ TEST_F(Uninstall, RegistryKeysAloneTouchNoFile)
     EXPECT_FALSE(HostFileExists(m_applications + "/zilo.browsefile.desktop"));
     EXPECT_FALSE(HostFileExists(m_desktop.root() + "/data/mime/packages/zilo.browsefile.xml"));
     EXPECT_FALSE(ReadHostFile(m_desktop.root() + "/config/mimeapps.list").contains("zilo"));
-    EXPECT_FALSE(HostFileExists(m_applications + "/Uninstall Vantrel's Image Organiser.desktop"));
-    EXPECT_TRUE(HostFileExists(m_desktopFolder + "/ZILO.desktop"));   // shortcuts were not chosen
+    EXPECT_FALSE(HostFileExists(m_applications + "/zilo.Uninstall Vantrel's Image Organiser.desktop"));
+    EXPECT_TRUE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));   // shortcuts were not chosen
 }
 
 TEST_F(Uninstall, ExtensionKeyOfOthersKeepsTheirValues)
@@ -135,8 +135,8 @@ TEST_F(Uninstall, UserFilesAndTheUsersOwnEntrySurvive)
     EXPECT_EQ(ReadHostFile(m_dest + "/Data/abcdefgh.dat"), QByteArray("a memo"));
     EXPECT_EQ(ReadHostFile(m_dest + "/Basket.zilb"), QByteArray("the basket"));
     EXPECT_EQ(ReadHostFile(m_desktopFolder + "/mine.desktop"), mine);
-    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/ZILO.desktop"));
-    EXPECT_FALSE(HostFileExists(m_applications + "/Vantrel's Image Organiser.desktop"));
+    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));
+    EXPECT_FALSE(HostFileExists(m_applications + "/zilo.Vantrel's Image Organiser.desktop"));
     EXPECT_EQ(registryString(HKEY_CLASSES_ROOT, ".jpg"), QStringLiteral("jpegfile"));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, QStringLiteral("Uninstallation completed\n\nThese folders hold files that were not "
