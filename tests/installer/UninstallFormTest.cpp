@@ -243,4 +243,76 @@ TEST_F(Uninstall, SettingsKeyAloneIsNoInstallation)
     EXPECT_TRUE(HostFileExists(m_dest + "/Zilo"));
 }
 
+// A home where another application was first: its entries, its shortcut on
+// the desktop, its MIME package and its defaults, some under names that a
+// data file and a log can reach. Setup and Deviva leave every byte of them.
+class ForeignDesktop : public InstallerFixture
+{
+protected:
+    void SetUp() override
+    {
+        InstallerFixture::SetUp();
+        const std::string data = m_desktop.root() + "/data";
+        fs::create_directories(data + "/mime/packages");
+        const QByteArray viewer = "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/usr/bin/true %f\n"
+                                  "MimeType=image/png;application/x-viewer;\n";
+        m_files = {
+            {m_applications + "/viewer.desktop", viewer},
+            {m_applications + "/zilo.album.desktop", viewer},
+            {m_desktopFolder + "/viewer.desktop", viewer},
+            {data + "/mime/packages/viewer.xml",
+             "<?xml version=\"1.0\"?>\n"
+             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+             "  <mime-type type=\"application/x-viewer\"><glob pattern=\"*.vwr\"/></mime-type>\n"
+             "</mime-info>\n"},
+            {m_desktop.root() + "/config/mimeapps.list",
+             "[Default Applications]\nimage/png=viewer.desktop;\napplication/x-viewer=viewer.desktop;\n"
+             "application/x-zilo.album=zilo.album.desktop;\n"
+             "[Added Associations]\nimage/png=viewer.desktop;\n"},
+        };
+        for (const auto &[file, bytes] : m_files)
+            WriteHostFile(file, bytes);
+    }
+
+    void expectUntouched()
+    {
+        for (const auto &[file, bytes] : m_files) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(ReadHostFile(file), bytes);
+        }
+    }
+
+    std::map<std::string, QByteArray> m_files;
+};
+
+TEST_F(ForeignDesktop, SetupAndDevivaLeaveAnotherApplicationsFiles)
+{
+    // Names that reach the other application's: its shortcut's, its entry's
+    // file name, and an entry it keeps under a name of our prefix.
+    writeSetupData(SetupData()
+                       .replace(QStringLiteral("ShortAppName=ZILO"), QStringLiteral("ShortAppName=Viewer"))
+                       .replace(QStringLiteral("FileTypeId1=Zilo.BrowseFile"), QStringLiteral("FileTypeId1=Viewer"))
+                       .replace(QStringLiteral("FileTypeExe=Zilo"),
+                                QStringLiteral("FilterExt3=.alb\nFileTypeId3=Album\nFileTypeName3=Album\n"
+                                               "FileTypeExe=Zilo")));
+    onWizard([](QDialog &dialog) {
+        for (int page = 0; page < 4; ++page)
+            static_cast<TInstallForm1 &>(dialog).NextButton->click();
+    });
+    RunSetup(kit());
+    ASSERT_TRUE(HostFileExists(m_dest + "/Install.log"));
+    EXPECT_TRUE(boxTexts().contains(QStringLiteral("The desktop will not open .alb files with Vantrel's Image "
+                                                   "Organiser: its entries for them belong to another program or "
+                                                   "cannot be written.")))
+        << boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(HostFileExists(m_applications + "/zilo.viewer.desktop"));
+    EXPECT_TRUE(ReadHostFile(m_desktop.root() + "/config/mimeapps.list").contains("zilo.viewer.desktop"));
+
+    onWizard([](QDialog &dialog) { static_cast<TUninstallForm1 &>(dialog).YesButton->click(); });
+    RunDeviva(destPath("deviva"));
+    EXPECT_FALSE(HostFileExists(m_applications + "/zilo.viewer.desktop"));
+    EXPECT_FALSE(HostFileExists(m_applications + "/zilo.Vantrel's Image Organiser.desktop"));
+    expectUntouched();
+}
+
 } // namespace
