@@ -33,6 +33,9 @@ namespace {
 constexpr int SidePictureWidth = 120;
 constexpr int PageHeight = 250;
 const char Caption[] = "Installer";
+// The menu's sections for the program's own entries: those of a photo organiser.
+const QStringList ProgramCategories = {QStringLiteral("Graphics"), QStringLiteral("Photography"),
+                                       QStringLiteral("Viewer")};
 
 int showBox(QWidget *owner, const QString &text, UINT type)
 {
@@ -284,7 +287,8 @@ bool TInstallForm1::destinationIsUsable()
     return false;
 }
 
-void TInstallForm1::makeShortcut(bool wanted, int specialFolder, const QString &name, const QString &target)
+void TInstallForm1::makeShortcut(bool wanted, int specialFolder, const QString &name, const QString &target,
+                                 const QStringList &categories)
 {
     if (!wanted)
         return;
@@ -292,7 +296,7 @@ void TInstallForm1::makeShortcut(bool wanted, int specialFolder, const QString &
     // the uninstall entry and the sound events still follow.
     try {
         FindOrCreateShortcut(this, target, QString(), true, specialFolder, name, 0,
-                             FullPath(m_destination, QStringLiteral("Zilo.png")));
+                             FullPath(m_destination, QStringLiteral("Zilo.png")), categories);
     } catch (const Exception &error) {
         showBox(this, error.Message(), MB_OK | MB_ICONWARNING);
     }
@@ -305,8 +309,8 @@ void TInstallForm1::FinishInstall()
     if (!CopyFilesAndWriteLog())
         return;
     const QString target = FullPath(m_destination, value("ShortcutExe"));
-    makeShortcut(CheckBox1->isChecked(), CSIDL_DESKTOP, value("ShortAppName"), target);
-    makeShortcut(CheckBox2->isChecked(), CSIDL_PROGRAMS, appName(), target);
+    makeShortcut(CheckBox1->isChecked(), CSIDL_DESKTOP, value("ShortAppName"), target, ProgramCategories);
+    makeShortcut(CheckBox2->isChecked(), CSIDL_PROGRAMS, appName(), target, ProgramCategories);
     registerProduct();
 
     QString text = QStringLiteral("Installation completed.\n\nTo uninstall the software, use \"%1\" in the "
@@ -330,7 +334,7 @@ void TInstallForm1::registerProduct()
     const QString uninstaller = FullPath(m_destination, QString::fromUtf8(UninstallerName));
     SetRegistryString(UninstallKey(appName()), appName(), QStringLiteral("DisplayName"), HKEY_LOCAL_MACHINE);
     SetRegistryString(UninstallKey(appName()), uninstaller, QStringLiteral("UninstallString"), HKEY_LOCAL_MACHINE);
-    makeShortcut(true, CSIDL_PROGRAMS, UninstallEntryName(appName()), uninstaller);
+    makeShortcut(true, CSIDL_PROGRAMS, UninstallEntryName(appName()), uninstaller, {});
     for (int n = 1; !NumberedValue(m_data, "SoundFile", n).isEmpty(); ++n)
         SetRegistryString(SoundEventKey(appName(), NumberedValue(m_data, "SoundKey", n)),
                           FullPath(m_destination, NumberedValue(m_data, "SoundFile", n)), QString(),

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QLabel;
@@ -71,7 +72,8 @@ private:
     // The default that extension had before it became typeId's, to log.
     QString defaultToRestore(const QString &extension, const QString &typeId) const;
     // A shortcut that cannot be made is a warning, and the installation goes on.
-    void makeShortcut(bool wanted, int specialFolder, const QString &name, const QString &target);
+    void makeShortcut(bool wanted, int specialFolder, const QString &name, const QString &target,
+                      const QStringList &categories);
     void registerProduct();
 
     TStringList m_data;

@@ -47,7 +47,8 @@ std::vector<std::pair<std::string, DesktopEntry>> shortcutsNamed(int specialFold
 } // namespace
 
 QString FindOrCreateShortcut(QWidget *, const QString &target, const QString &arguments, bool create,
-                             int specialFolder, const QString &linkName, int, const QString &iconFile)
+                             int specialFolder, const QString &linkName, int, const QString &iconFile,
+                             const QStringList &categories)
 {
     const auto found = shortcutsNamed(specialFolder, linkName);
     if (!found.empty())
@@ -64,6 +65,8 @@ QString FindOrCreateShortcut(QWidget *, const QString &target, const QString &ar
     if (backslash > 0)
         entry.workingFolder = target.left(backslash).toStdString();
     entry.icon = iconFile.toStdString();
+    for (const QString &category : categories)
+        entry.categories.push_back(category.toStdString());
     const std::string path = freeEntryPath(SpecialFolderPath(specialFolder), entry.name);
     if (!WriteDesktopEntry(path, entry))
         throw Exception(ShortcutError);

@@ -28,6 +28,7 @@ struct DesktopEntry
     std::string workingFolder;            // Path, a Windows path; none when empty
     std::string icon;                     // Icon, a Windows path of the picture; none when empty
     std::vector<std::string> mimeTypes;   // MimeType
+    std::vector<std::string> categories;  // Categories: the menu's sections
     bool noDisplay = false;               // NoDisplay: a handler that no menu shows
 };
 

@@ -172,12 +172,14 @@ TEST_F(Install, RegistersTheProductTheFileTypesAndTheDesktopFiles)
         std::string file;
         std::string name;
         QString program;
+        std::vector<std::string> categories;
     };
-    const Expected entries[] = {{m_desktopFolder + "/zilo.ZILO.desktop", "ZILO", d + "\\Splash"},
+    const std::vector<std::string> organiser = {"Graphics", "Photography", "Viewer"};
+    const Expected entries[] = {{m_desktopFolder + "/zilo.ZILO.desktop", "ZILO", d + "\\Splash", organiser},
                                 {m_applications + "/zilo.Vantrel's Image Organiser.desktop", "Vantrel's Image Organiser",
-                                 d + "\\Splash"},
+                                 d + "\\Splash", organiser},
                                 {m_applications + "/zilo.Uninstall Vantrel's Image Organiser.desktop",
-                                 "Uninstall Vantrel's Image Organiser", d + "\\Deviva"}};
+                                 "Uninstall Vantrel's Image Organiser", d + "\\Deviva", {}}};
     for (const Expected &expected : entries) {
         SCOPED_TRACE(expected.file);
         const auto entry = ReadDesktopEntry(windows(expected.file));
@@ -187,6 +189,16 @@ TEST_F(Install, RegistersTheProductTheFileTypesAndTheDesktopFiles)
             << entry->program;   // the data file spells Deviva "deviva"
         EXPECT_EQ(QString::fromStdString(entry->workingFolder), d);
         EXPECT_EQ(QString::fromStdString(entry->icon), d + "\\Zilo.png");
+        EXPECT_EQ(entry->categories, expected.categories);
+    }
+    // Every entry Setup wrote is one the desktop accepts.
+    for (const std::string &folder : {m_desktopFolder, m_applications}) {
+        for (const auto &file : std::filesystem::directory_iterator(folder)) {
+            SCOPED_TRACE(file.path().string());
+            if (const auto verdict = FakeDesktop::validate(file.path().string())) {
+                EXPECT_EQ(*verdict, 0);
+            }
+        }
     }
     ASSERT_FALSE(m_boxes.empty());
     EXPECT_EQ(m_boxes.back().text, QStringLiteral("Installation completed.\n\nTo uninstall the software, use "
