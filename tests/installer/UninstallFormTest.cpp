@@ -138,8 +138,8 @@ TEST_F(Uninstall, UserFilesAndTheUsersOwnEntrySurvive)
     EXPECT_FALSE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));
     EXPECT_FALSE(HostFileExists(m_applications + "/zilo.Vantrel's Image Organiser.desktop"));
     EXPECT_EQ(registryString(HKEY_CLASSES_ROOT, ".jpg"), QStringLiteral("jpegfile"));
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Uninstallation completed\n\nThese folders hold files that were not "
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1].text, QStringLiteral("Uninstallation completed\n\nThese folders hold files that were not "
                                               "installed, and were kept:\n%1\\Data\n%1")
                                    .arg(dest()));
 }
@@ -149,8 +149,56 @@ TEST_F(Uninstall, EverythingGoesWhenNothingElseWasAdded)
     fs::remove(m_dest + "/Zilo.png");   // a logged file that is gone already is passed over
     uninstall();
     EXPECT_FALSE(fs::exists(m_dest));
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Uninstallation completed"));
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Are you sure you want to delete these 5 items?"));
+    EXPECT_EQ(m_boxes[1].text, QStringLiteral("Uninstallation completed"));
+}
+
+TEST_F(Uninstall, DeletionIsAskedFirstAndNoRemovesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QString question;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"the whole list", [] {}, QStringLiteral("Are you sure you want to delete these 6 items?"),
+         QStringLiteral("Confirm Multiple File Delete")},
+        {"one file left",
+         [this] {
+             for (const char *name : {"Zilo", "Splash", "Zilo.png", "Texture1.jpg", "Data"})
+                 fs::remove(m_dest + '/' + name);
+         },
+         QStringLiteral("Are you sure you want to delete '%1'?").arg(destPath("Install.log")),
+         QStringLiteral("Confirm File Delete")},
+    };
+    m_questionAnswer = IDNO;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const auto installed = snapshot(m_dest);
+        const auto desktop = snapshot(m_desktop.root());
+        m_boxes.clear();
+        uninstall();
+        ASSERT_EQ(m_boxes.size(), 2u);
+        EXPECT_EQ(m_boxes[0].text, c.question);
+        EXPECT_EQ(m_boxes[0].caption, c.caption);
+        EXPECT_EQ(m_boxes[0].type & 0xF, UINT(MB_YESNO));
+        EXPECT_EQ(m_boxes[1].text, QStringLiteral("The software has not been uninstalled"));
+        EXPECT_EQ(m_boxes[1].caption, QStringLiteral("Deviva"));
+        EXPECT_EQ(snapshot(m_dest), installed);
+        EXPECT_EQ(snapshot(m_desktop.root()), desktop);
+        EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, "Software\\Vantrel Productions\\Vantrel's Image Organiser"));
+        EXPECT_TRUE(keyExists(HKEY_CLASSES_ROOT, "Zilo.BrowseFile"));
+    }
+
+    m_questionAnswer = IDYES;
+    uninstall();
+    EXPECT_FALSE(fs::exists(m_dest));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Vantrel Productions\\Vantrel's Image Organiser"));
+    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));
 }
 
 TEST_F(Uninstall, HostileLogEntriesDeleteNothingOutside)
