@@ -253,7 +253,12 @@ void TInstallForm1::CancelButtonClick()
                                         "Are you sure you want to cancel the installation?")
                              .arg(appName());
     if (showBox(this, text, MB_YESNO | MB_ICONQUESTION) == IDYES)
-        reject();
+        QDialog::reject();
+}
+
+void TInstallForm1::reject()
+{
+    CancelButtonClick();
 }
 
 void TInstallForm1::DestEditChange()

@@ -50,6 +50,8 @@ public:
     void NextButtonClick();
     void BackButtonClick();
     void CancelButtonClick();
+    // Escape and the window's close button, which Qt sends here, ask as Cancel does.
+    void reject() override;
     void DestEditChange();
     void BrowseButtonClick();
 

@@ -6,7 +6,9 @@
 #include <platform/DesktopEntry.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -333,7 +335,7 @@ TEST_F(Install, DestinationMustBeAFolderOfItsOwn)
             for (int page = 0; page < 4; ++page)
                 form.NextButton->click();
             EXPECT_TRUE(form.isVisible());   // still on the destination page
-            form.reject();
+            form.done(QDialog::Rejected);
         });
         RunSetup(kit());
         ASSERT_EQ(m_boxes.size(), 1u);
@@ -371,6 +373,41 @@ TEST_F(Install, DestLeadingOutOfTheDestinationMakesNoFolder)
         EXPECT_FALSE(std::filesystem::exists(outside));
         EXPECT_FALSE(std::filesystem::exists(m_dest + "/Sub"));
     }
+}
+
+TEST_F(Install, EscapeAndTheCloseButtonAskAsCancelDoes)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TInstallForm1 &)> leave;
+    };
+    const Case cases[] = {
+        {"Escape",
+         [](TInstallForm1 &form) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&form, &escape);
+         }},
+        {"close button", [](TInstallForm1 &form) { form.close(); }},
+    };
+    for (const Case &c : cases) {
+        for (const int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == IDYES ? " Yes" : " No"));
+            m_boxes.clear();
+            m_questionAnswer = answer;
+            bool open = false;
+            onWizard([&](QDialog &dialog) {
+                c.leave(static_cast<TInstallForm1 &>(dialog));
+                open = dialog.isVisible();
+            });
+            RunSetup(kit());
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_TRUE(m_boxes[0].text.startsWith(QStringLiteral("If you cancel now, Vantrel's Image Organiser will "
+                                                                  "not be installed")));
+            EXPECT_EQ(open, answer == IDNO);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dest));
 }
 
 TEST_F(Install, CancelAsksAndYesInstallsNothing)
