@@ -340,6 +340,8 @@ TEST_F(ForeignDesktop, SetupAndDevivaLeaveAnotherApplicationsFiles)
     writeSetupData(SetupData()
                        .replace(QStringLiteral("ShortAppName=ZILO"), QStringLiteral("ShortAppName=Viewer"))
                        .replace(QStringLiteral("FileTypeId1=Zilo.BrowseFile"), QStringLiteral("FileTypeId1=Viewer"))
+                       // An extension of its own: Qt's MIME database keeps what tests before registered for a while.
+                       .replace(QStringLiteral("FilterExt1=.zilo"), QStringLiteral("FilterExt1=.zview"))
                        .replace(QStringLiteral("FileTypeExe=Zilo"),
                                 QStringLiteral("FilterExt3=.alb\nFileTypeId3=Album\nFileTypeName3=Album\n"
                                                "FileTypeExe=Zilo")));
