@@ -33,6 +33,9 @@ namespace {
 constexpr int SidePictureWidth = 120;
 constexpr int PageHeight = 250;
 const char Caption[] = "Installer";
+// The menu's sections for the program's own entries: those of a photo organiser.
+const QStringList ProgramCategories = {QStringLiteral("Graphics"), QStringLiteral("Photography"),
+                                       QStringLiteral("Viewer")};
 
 int showBox(QWidget *owner, const QString &text, UINT type)
 {
@@ -250,7 +253,12 @@ void TInstallForm1::CancelButtonClick()
                                         "Are you sure you want to cancel the installation?")
                              .arg(appName());
     if (showBox(this, text, MB_YESNO | MB_ICONQUESTION) == IDYES)
-        reject();
+        QDialog::reject();
+}
+
+void TInstallForm1::reject()
+{
+    CancelButtonClick();
 }
 
 void TInstallForm1::DestEditChange()
@@ -284,7 +292,8 @@ bool TInstallForm1::destinationIsUsable()
     return false;
 }
 
-void TInstallForm1::makeShortcut(bool wanted, int specialFolder, const QString &name, const QString &target)
+void TInstallForm1::makeShortcut(bool wanted, int specialFolder, const QString &name, const QString &target,
+                                 const QStringList &categories)
 {
     if (!wanted)
         return;
@@ -292,7 +301,7 @@ void TInstallForm1::makeShortcut(bool wanted, int specialFolder, const QString &
     // the uninstall entry and the sound events still follow.
     try {
         FindOrCreateShortcut(this, target, QString(), true, specialFolder, name, 0,
-                             FullPath(m_destination, QStringLiteral("Zilo.png")));
+                             FullPath(m_destination, QStringLiteral("Zilo.png")), categories);
     } catch (const Exception &error) {
         showBox(this, error.Message(), MB_OK | MB_ICONWARNING);
     }
@@ -305,8 +314,8 @@ void TInstallForm1::FinishInstall()
     if (!CopyFilesAndWriteLog())
         return;
     const QString target = FullPath(m_destination, value("ShortcutExe"));
-    makeShortcut(CheckBox1->isChecked(), CSIDL_DESKTOP, value("ShortAppName"), target);
-    makeShortcut(CheckBox2->isChecked(), CSIDL_PROGRAMS, appName(), target);
+    makeShortcut(CheckBox1->isChecked(), CSIDL_DESKTOP, value("ShortAppName"), target, ProgramCategories);
+    makeShortcut(CheckBox2->isChecked(), CSIDL_PROGRAMS, appName(), target, ProgramCategories);
     registerProduct();
 
     QString text = QStringLiteral("Installation completed.\n\nTo uninstall the software, use \"%1\" in the "
@@ -330,7 +339,7 @@ void TInstallForm1::registerProduct()
     const QString uninstaller = FullPath(m_destination, QString::fromUtf8(UninstallerName));
     SetRegistryString(UninstallKey(appName()), appName(), QStringLiteral("DisplayName"), HKEY_LOCAL_MACHINE);
     SetRegistryString(UninstallKey(appName()), uninstaller, QStringLiteral("UninstallString"), HKEY_LOCAL_MACHINE);
-    makeShortcut(true, CSIDL_PROGRAMS, UninstallEntryName(appName()), uninstaller);
+    makeShortcut(true, CSIDL_PROGRAMS, UninstallEntryName(appName()), uninstaller, {});
     for (int n = 1; !NumberedValue(m_data, "SoundFile", n).isEmpty(); ++n)
         SetRegistryString(SoundEventKey(appName(), NumberedValue(m_data, "SoundKey", n)),
                           FullPath(m_destination, NumberedValue(m_data, "SoundFile", n)), QString(),
@@ -370,10 +379,12 @@ bool TInstallForm1::CopyFilesAndWriteLog()
         const QString destPath = FullPath(m_destination, dest);
         if (source != QLatin1String("!")) {
             const QString sourcePath = FullPath(m_sourceFolder, source);
-            createFolders(CPath(CString(destPath)).GetDirPart().ToAnsiString());
             const QByteArray target = destPath.toUtf8();
-            const bool copied = LiesInsideFolder(target.constData(), m_destination.toUtf8().constData())
-                                && ReplaceFileByCopy(sourcePath.toUtf8().constData(), target.constData());
+            // Checked before any folder is made: a Dest that leads out makes none.
+            const bool inside = LiesInsideFolder(target.constData(), m_destination.toUtf8().constData());
+            if (inside)
+                createFolders(CPath(CString(destPath)).GetDirPart().ToAnsiString());
+            const bool copied = inside && ReplaceFileByCopy(sourcePath.toUtf8().constData(), target.constData());
             if (!copied) {
                 showBox(this,
                         QStringLiteral("Failed to copy file '%1' to '%2' - Installation aborted")
@@ -439,8 +450,14 @@ void TInstallForm1::RegisterFileTypes(TStringList &log)
         request.magic = NumberedValue(m_data, "FileTypeMagic", n).toStdString();
         request.applicationName = appName().toStdString();
         request.program = program.toStdString();
+        request.folder = m_destination.toStdString();
         request.arguments = arguments;
-        RegisterDesktopFileType(request);
+        if (!RegisterDesktopFileType(request))
+            showBox(this,
+                    QStringLiteral("The desktop will not open %1 files with %2: its entries for them belong to "
+                                   "another program or cannot be written.")
+                        .arg(extension, appName()),
+                    MB_OK | MB_ICONWARNING);
     }
 }
 

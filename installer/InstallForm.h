@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QLabel;
@@ -49,6 +50,8 @@ public:
     void NextButtonClick();
     void BackButtonClick();
     void CancelButtonClick();
+    // Escape and the window's close button, which Qt sends here, ask as Cancel does.
+    void reject() override;
     void DestEditChange();
     void BrowseButtonClick();
 
@@ -71,7 +74,8 @@ private:
     // The default that extension had before it became typeId's, to log.
     QString defaultToRestore(const QString &extension, const QString &typeId) const;
     // A shortcut that cannot be made is a warning, and the installation goes on.
-    void makeShortcut(bool wanted, int specialFolder, const QString &name, const QString &target);
+    void makeShortcut(bool wanted, int specialFolder, const QString &name, const QString &target,
+                      const QStringList &categories);
     void registerProduct();
 
     TStringList m_data;

@@ -18,12 +18,13 @@ std::string joined(const std::string &folder, const std::string &name)
     return FullPath(QString::fromStdString(folder), QString::fromStdString(name)).toStdString();
 }
 
-// A file name for a new entry that is not taken yet.
+// A file name of the programs' own for a new entry that is not taken yet.
 std::string freeEntryPath(const std::string &folder, const std::string &linkName)
 {
-    std::string path = joined(folder, DesktopEntryFileName(linkName));
+    const std::string name = OwnDesktopFilePrefix + linkName;
+    std::string path = joined(folder, DesktopEntryFileName(name));
     for (int n = 2; GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
-        path = joined(folder, DesktopEntryFileName(linkName + ' ' + std::to_string(n)));
+        path = joined(folder, DesktopEntryFileName(name + ' ' + std::to_string(n)));
     return path;
 }
 
@@ -46,7 +47,8 @@ std::vector<std::pair<std::string, DesktopEntry>> shortcutsNamed(int specialFold
 } // namespace
 
 QString FindOrCreateShortcut(QWidget *, const QString &target, const QString &arguments, bool create,
-                             int specialFolder, const QString &linkName, int, const QString &iconFile)
+                             int specialFolder, const QString &linkName, int, const QString &iconFile,
+                             const QStringList &categories)
 {
     const auto found = shortcutsNamed(specialFolder, linkName);
     if (!found.empty())
@@ -63,6 +65,8 @@ QString FindOrCreateShortcut(QWidget *, const QString &target, const QString &ar
     if (backslash > 0)
         entry.workingFolder = target.left(backslash).toStdString();
     entry.icon = iconFile.toStdString();
+    for (const QString &category : categories)
+        entry.categories.push_back(category.toStdString());
     const std::string path = freeEntryPath(SpecialFolderPath(specialFolder), entry.name);
     if (!WriteDesktopEntry(path, entry))
         throw Exception(ShortcutError);

@@ -125,6 +125,11 @@ void TUninstallForm1::YesButtonClick()
     hide();
     QString result = QStringLiteral("Uninstallation completed");
     if (CheckBox1->isChecked()) {
+        // Declined, nothing at all is removed: no registry key and no shortcut either.
+        if (!ConfirmDeletion()) {
+            finish(QStringLiteral("The software has not been uninstalled"));
+            return;
+        }
         const QStringList kept = RemoveFiles();
         if (!kept.isEmpty())
             result += QStringLiteral("\n\nThese folders hold files that were not installed, and were kept:\n")
@@ -134,8 +139,25 @@ void TUninstallForm1::YesButtonClick()
         RemoveRegistryKeys();
     if (CheckBox3->isChecked())
         RemoveShortcuts();
+    finish(result);
+}
+
+void TUninstallForm1::finish(const QString &result)
+{
     MessageBoxA(this, utf8(result).constData(), Caption, MB_OK | MB_ICONINFORMATION);
     accept();
+}
+
+bool TUninstallForm1::ConfirmDeletion()
+{
+    const QStringList items = loggedPaths("File") + loggedPaths("Dir");
+    if (items.isEmpty())
+        return true;   // the shell asks nothing for an empty list
+    const bool one = items.size() == 1;
+    const QString text = one ? QStringLiteral("Are you sure you want to delete '%1'?").arg(items.front())
+                             : QStringLiteral("Are you sure you want to delete these %1 items?").arg(items.size());
+    const char *caption = one ? "Confirm File Delete" : "Confirm Multiple File Delete";
+    return MessageBoxA(nullptr, utf8(text).constData(), caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool TUninstallForm1::isInside(const QString &path) const
@@ -143,23 +165,27 @@ bool TUninstallForm1::isInside(const QString &path) const
     return LiesInsideFolder(utf8(path).constData(), utf8(destFolder()).constData());
 }
 
-QStringList TUninstallForm1::RemoveFiles()
+QStringList TUninstallForm1::loggedPaths(const char *name) const
 {
     // A path the log leads out of the folder is refused, whatever it names.
-    QStringList files;
-    for (int n = 1; !NumberedValue(m_log, "File", n).isEmpty(); ++n)
-        files.append(NumberedValue(m_log, "File", n));
-    files.append(m_ownProgram);   // the running program goes last: the host lets it
-    for (const QString &file : files) {
-        if (isInside(file) && exists(file))
-            DeleteFileA(utf8(file).constData());
+    QStringList paths;
+    for (int n = 1; !NumberedValue(m_log, name, n).isEmpty(); ++n) {
+        const QString path = NumberedValue(m_log, name, n);
+        if (isInside(path) && exists(path))
+            paths.append(path);
     }
+    return paths;
+}
 
-    QStringList folders;
-    for (int n = 1; !NumberedValue(m_log, "Dir", n).isEmpty(); ++n) {
-        if (isInside(NumberedValue(m_log, "Dir", n)))
-            folders.append(NumberedValue(m_log, "Dir", n));
-    }
+QStringList TUninstallForm1::RemoveFiles()
+{
+    QStringList files = loggedPaths("File");
+    if (isInside(m_ownProgram) && exists(m_ownProgram))
+        files.append(m_ownProgram);   // the running program goes last: the host lets it
+    for (const QString &file : files)
+        DeleteFileA(utf8(file).constData());
+
+    QStringList folders = loggedPaths("Dir");
     std::stable_sort(folders.begin(), folders.end(),
                      [](const QString &a, const QString &b) { return a.count(u'\\') > b.count(u'\\'); });
     folders.append(destFolder());
@@ -216,7 +242,7 @@ void TUninstallForm1::RemoveRegistryKeys()
     registry.DeleteKey(SettingsKey(m_log));
     for (int n = 1; !NumberedValue(m_log, "FilterExt", n).isEmpty(); ++n) {
         restoreExtension(n);
-        UnregisterDesktopFileType(NumberedValue(m_log, "FileTypeId", n).toStdString());
+        UnregisterDesktopFileType(NumberedValue(m_log, "FileTypeId", n).toStdString(), destFolder().toStdString());
     }
     registry.DeleteKey(SoundEventsKey(appName));
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -228,7 +254,10 @@ void TUninstallForm1::RemoveRegistryKeys()
 
 void TUninstallForm1::RemoveShortcuts()
 {
+    // A log whose program lies elsewhere would name the user's shortcuts to another program.
     const QString target = value("ShortcutExe");
+    if (!isInside(target))
+        return;
     QStringList entries = FindShortcutsTo(CSIDL_DESKTOP, value("ShortAppName"), target);
     entries += FindShortcutsTo(CSIDL_PROGRAMS, value("AppName"), target);
     for (const QString &entry : entries)

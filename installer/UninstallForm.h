@@ -35,7 +35,10 @@ public:
     void NoButtonClick();
     void YesButtonClick();
 
-    // The steps of Yes. RemoveFiles answers the folders that had to stay.
+    // The steps of Yes. ConfirmDeletion asks before files go, as the shell
+    // does, and answers false when the user declines. RemoveFiles answers the
+    // folders that had to stay.
+    bool ConfirmDeletion();
     QStringList RemoveFiles();
     void RemoveRegistryKeys();
     void RemoveShortcuts();
@@ -44,7 +47,11 @@ private:
     QString value(const char *name) const { return m_log.Value(QString::fromUtf8(name)); }
     QString destFolder() const { return value("DestFolder"); }
     bool isInside(const QString &path) const;
+    // The log's File%d or Dir%d paths that lie inside DestFolder and exist, in log order.
+    QStringList loggedPaths(const char *name) const;
     void restoreExtension(int number);
+    // Shows the result and closes the window.
+    void finish(const QString &result);
 
     TStringList m_log;
     QString m_ownProgram;

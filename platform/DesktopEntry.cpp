@@ -93,6 +93,20 @@ std::string listValue(const std::vector<std::string> &items)
     return value;
 }
 
+// The items of a list value; a last item without its ";" counts too.
+std::vector<std::string> listItems(const std::string &value)
+{
+    std::vector<std::string> items;
+    size_t from = 0;
+    for (size_t semicolon; (semicolon = value.find(';', from)) != std::string::npos; from = semicolon + 1) {
+        if (semicolon > from)
+            items.push_back(value.substr(from, semicolon - from));
+    }
+    if (from < value.size())
+        items.push_back(value.substr(from));
+    return items;
+}
+
 std::string hostOf(const std::string &windowsPath)
 {
     return windowsPath.empty() ? std::string() : HostPathFromWindows(windowsPath);
@@ -207,6 +221,8 @@ bool WriteDesktopEntry(const std::string &windowsPath, const DesktopEntry &entry
     text += "Terminal=false\n";
     if (!entry.mimeTypes.empty())
         text += "MimeType=" + listValue(entry.mimeTypes) + '\n';
+    if (!entry.categories.empty())
+        text += "Categories=" + listValue(entry.categories) + '\n';
     if (entry.noDisplay)
         text += "NoDisplay=true\n";
     if (!SaveFileSafely(QString::fromStdString(windowsPath), text, TLinkPolicy::ReplaceLinks))
@@ -260,13 +276,9 @@ std::optional<DesktopEntry> ReadDesktopEntry(const std::string &windowsPath)
         } else if (key == "Icon") {
             entry.icon = windowsOf(value);
         } else if (key == "MimeType") {
-            size_t from = 0;
-            for (size_t semicolon; (semicolon = value.find(';', from)) != std::string::npos; from = semicolon + 1) {
-                if (semicolon > from)
-                    entry.mimeTypes.push_back(value.substr(from, semicolon - from));
-            }
-            if (from < value.size())
-                entry.mimeTypes.push_back(value.substr(from));
+            entry.mimeTypes = listItems(value);
+        } else if (key == "Categories") {
+            entry.categories = listItems(value);
         } else if (key == "NoDisplay") {
             entry.noDisplay = value == "true";
         }

@@ -7,6 +7,10 @@
 // Shortcuts and file-type handlers as freedesktop desktop entries. Paths are
 // Windows paths (HostPath.h); the files hold host paths, as desktops need.
 
+// What the name of every desktop file the programs write starts with, so
+// that none is ever another program's.
+inline constexpr char OwnDesktopFilePrefix[] = "zilo.";
+
 // The shell's special folders that shortcuts go in.
 constexpr int CSIDL_DESKTOP = 0;    // the XDG desktop folder
 constexpr int CSIDL_PROGRAMS = 2;   // $XDG_DATA_HOME/applications: the applications menu
@@ -24,6 +28,7 @@ struct DesktopEntry
     std::string workingFolder;            // Path, a Windows path; none when empty
     std::string icon;                     // Icon, a Windows path of the picture; none when empty
     std::vector<std::string> mimeTypes;   // MimeType
+    std::vector<std::string> categories;  // Categories: the menu's sections
     bool noDisplay = false;               // NoDisplay: a handler that no menu shows
 };
 

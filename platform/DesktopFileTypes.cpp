@@ -1,6 +1,7 @@
 #include "DesktopFileTypes.h"
 
 #include "DesktopEntry.h"
+#include "Files.h"
 #include "HostPath.h"
 #include "HostProcess.h"
 #include "Stream.h"
@@ -30,14 +31,22 @@ std::string lowered(std::string text)
     return text;
 }
 
+// typeId lowered, with the programs' own prefix unless it starts with it
+// already: no type id can name another program's entry, package or type.
+std::string ownName(const std::string &typeId)
+{
+    const std::string name = lowered(typeId);
+    return name.starts_with(OwnDesktopFilePrefix) ? name : OwnDesktopFilePrefix + name;
+}
+
 std::string ownMimeType(const std::string &typeId)
 {
-    return "application/x-" + lowered(typeId);
+    return "application/x-" + ownName(typeId);
 }
 
 std::string handlerFileName(const std::string &typeId)
 {
-    return lowered(typeId) + ".desktop";
+    return ownName(typeId) + ".desktop";
 }
 
 std::string dataHome()
@@ -153,6 +162,21 @@ void dropAssociations(const std::string &entry)
         writeFile(WindowsPathFromHost(host), text);
 }
 
+bool exists(const std::string &windowsPath)
+{
+    std::error_code error;
+    return fs::symlink_status(HostPathFromWindows(windowsPath), error).type() != fs::file_type::not_found;
+}
+
+// Whether typeId's files may be written for the program in folder: none is
+// there yet, or they are that program's from an installation before.
+bool isFreeFor(const std::string &typeId, const std::string &folder)
+{
+    if (!exists(DesktopFileTypeHandlerPath(typeId)) && !exists(DesktopFileTypePackagePath(typeId)))
+        return true;
+    return IsDesktopFileTypeOf(typeId, folder);
+}
+
 } // namespace
 
 bool IsDesktopFileTypeId(const std::string &id)
@@ -175,7 +199,13 @@ std::string DesktopFileTypeHandlerPath(const std::string &typeId)
 
 std::string DesktopFileTypePackagePath(const std::string &typeId)
 {
-    return WindowsPathFromHost(dataHome() + "/mime/packages/" + lowered(typeId) + ".xml");
+    return WindowsPathFromHost(dataHome() + "/mime/packages/" + ownName(typeId) + ".xml");
+}
+
+bool IsDesktopFileTypeOf(const std::string &typeId, const std::string &folder)
+{
+    const std::optional<DesktopEntry> handler = ReadDesktopEntry(DesktopFileTypeHandlerPath(typeId));
+    return handler && LiesInsideFolder(handler->program.c_str(), folder.c_str());
 }
 
 std::optional<std::string> ExistingDesktopFileType(const std::string &extension, const std::string &typeId)
@@ -190,6 +220,8 @@ std::optional<std::string> ExistingDesktopFileType(const std::string &extension,
 std::optional<DesktopFileType> RegisterDesktopFileType(const DesktopFileTypeRequest &request)
 {
     if (!IsDesktopFileTypeId(request.typeId) || !isValidExtension(request.extension))
+        return std::nullopt;
+    if (!isFreeFor(request.typeId, request.folder))
         return std::nullopt;
     DesktopFileType result;
     const std::optional<std::string> existing = ExistingDesktopFileType(request.extension, request.typeId);
@@ -216,9 +248,9 @@ std::optional<DesktopFileType> RegisterDesktopFileType(const DesktopFileTypeRequ
     return result;
 }
 
-bool UnregisterDesktopFileType(const std::string &typeId)
+bool UnregisterDesktopFileType(const std::string &typeId, const std::string &folder)
 {
-    if (!IsDesktopFileTypeId(typeId))
+    if (!IsDesktopFileTypeId(typeId) || !IsDesktopFileTypeOf(typeId, folder))
         return false;
     std::error_code error;
     if (fs::remove(HostPathFromWindows(DesktopFileTypePackagePath(typeId)), error))

@@ -6,10 +6,12 @@
 
 // File types on the desktop, in place of the registry's classes: a
 // shared-mime-info package and a handler desktop entry under $XDG_DATA_HOME,
-// and the default application in $XDG_CONFIG_HOME/mimeapps.list. A type the
-// desktop already knows (".jpg" is image/jpeg) is never taken over: the
-// handler only lists it, so the program shows under "Open With". Any thread;
-// each call waits for the desktop's tools it runs.
+// and the default application in $XDG_CONFIG_HOME/mimeapps.list. Their names
+// all start with "zilo." (a type id without it gets it), so that no type id
+// names another program's files. A type the desktop already knows (".jpg" is
+// image/jpeg) is never taken over: the handler only lists it, so the program
+// shows under "Open With". Any thread; each call waits for the desktop's
+// tools it runs.
 
 struct DesktopFileTypeRequest
 {
@@ -19,6 +21,7 @@ struct DesktopFileTypeRequest
     std::string magic;                // first bytes of the type's files; none when empty
     std::string applicationName;      // the handler's Name
     std::string program;              // Windows path of the program that opens the files
+    std::string folder;               // Windows path of the folder the program is installed in
     std::vector<std::string> arguments;   // after it; "%f" stands for the file
 };
 
@@ -36,16 +39,23 @@ bool IsDesktopFileTypeId(const std::string &id);
 // type for typeId knows the extension.
 std::optional<std::string> ExistingDesktopFileType(const std::string &extension, const std::string &typeId);
 
-// Registers the type. Nothing when the request is unusable (IsDesktopFileTypeId,
-// an extension without its point or with a separator) or a file cannot be
-// written.
+// Whether typeId's handler entry is there and starts a program inside folder
+// (a Windows path): the registration is the one made for that folder's program.
+bool IsDesktopFileTypeOf(const std::string &typeId, const std::string &folder);
+
+// Registers the type. Nothing, with no file touched, when the request is
+// unusable (IsDesktopFileTypeId, an extension without its point or with a
+// separator) or the type's handler or package is there already but not
+// IsDesktopFileTypeOf the request's folder; nothing either when a file cannot
+// be written.
 std::optional<DesktopFileType> RegisterDesktopFileType(const DesktopFileTypeRequest &request);
 
-// Removes what RegisterDesktopFileType made for typeId: the package (and the
-// database's rebuild), the handler entry, and the default associations that
-// name the handler. Others' associations stay. False when typeId is no type
-// id, so that no shared file is touched.
-bool UnregisterDesktopFileType(const std::string &typeId);
+// Removes what RegisterDesktopFileType made for typeId for the program in
+// folder: the package (and the database's rebuild), the handler entry, and
+// the default associations that name the handler. Others' associations stay.
+// False, with no file touched, when typeId is no type id or its registration
+// is not IsDesktopFileTypeOf folder.
+bool UnregisterDesktopFileType(const std::string &typeId, const std::string &folder);
 
 // The Windows paths of the files that typeId's registration writes.
 std::string DesktopFileTypeHandlerPath(const std::string &typeId);

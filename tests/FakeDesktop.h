@@ -4,11 +4,13 @@
 #include "TestSupport.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -83,6 +85,16 @@ public:
     {
         WriteHostFile(hostPath, QByteArray::fromStdString("#!/bin/sh\n" + body));
         std::filesystem::permissions(hostPath, std::filesystem::perms::owner_all);
+    }
+
+    // desktop-file-validate's exit status for an entry, when the tool is there.
+    static std::optional<int> validate(const std::string &hostPath)
+    {
+        const int status =
+            QProcess::execute(QStringLiteral("desktop-file-validate"), {QString::fromStdString(hostPath)});
+        if (status == -2)   // not installed
+            return std::nullopt;
+        return status;
     }
 
     // Waits for a file that a started program writes; empty when it never comes.

@@ -6,7 +6,9 @@
 #include <platform/DesktopEntry.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -172,12 +174,14 @@ TEST_F(Install, RegistersTheProductTheFileTypesAndTheDesktopFiles)
         std::string file;
         std::string name;
         QString program;
+        std::vector<std::string> categories;
     };
-    const Expected entries[] = {{m_desktopFolder + "/ZILO.desktop", "ZILO", d + "\\Splash"},
-                                {m_applications + "/Vantrel's Image Organiser.desktop", "Vantrel's Image Organiser",
-                                 d + "\\Splash"},
-                                {m_applications + "/Uninstall Vantrel's Image Organiser.desktop",
-                                 "Uninstall Vantrel's Image Organiser", d + "\\Deviva"}};
+    const std::vector<std::string> organiser = {"Graphics", "Photography", "Viewer"};
+    const Expected entries[] = {{m_desktopFolder + "/zilo.ZILO.desktop", "ZILO", d + "\\Splash", organiser},
+                                {m_applications + "/zilo.Vantrel's Image Organiser.desktop", "Vantrel's Image Organiser",
+                                 d + "\\Splash", organiser},
+                                {m_applications + "/zilo.Uninstall Vantrel's Image Organiser.desktop",
+                                 "Uninstall Vantrel's Image Organiser", d + "\\Deviva", {}}};
     for (const Expected &expected : entries) {
         SCOPED_TRACE(expected.file);
         const auto entry = ReadDesktopEntry(windows(expected.file));
@@ -187,6 +191,16 @@ TEST_F(Install, RegistersTheProductTheFileTypesAndTheDesktopFiles)
             << entry->program;   // the data file spells Deviva "deviva"
         EXPECT_EQ(QString::fromStdString(entry->workingFolder), d);
         EXPECT_EQ(QString::fromStdString(entry->icon), d + "\\Zilo.png");
+        EXPECT_EQ(entry->categories, expected.categories);
+    }
+    // Every entry Setup wrote is one the desktop accepts.
+    for (const std::string &folder : {m_desktopFolder, m_applications}) {
+        for (const auto &file : std::filesystem::directory_iterator(folder)) {
+            SCOPED_TRACE(file.path().string());
+            if (const auto verdict = FakeDesktop::validate(file.path().string())) {
+                EXPECT_EQ(*verdict, 0);
+            }
+        }
     }
     ASSERT_FALSE(m_boxes.empty());
     EXPECT_EQ(m_boxes.back().text, QStringLiteral("Installation completed.\n\nTo uninstall the software, use "
@@ -202,8 +216,8 @@ TEST_F(Install, NoShortcutAddsTheTextAndOpensTheFolder)
         form.CheckBox1->setChecked(false);
         form.CheckBox2->setChecked(false);
     });
-    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/ZILO.desktop"));
-    EXPECT_FALSE(HostFileExists(m_applications + "/Vantrel's Image Organiser.desktop"));
+    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));
+    EXPECT_FALSE(HostFileExists(m_applications + "/zilo.Vantrel's Image Organiser.desktop"));
     ASSERT_FALSE(m_boxes.empty());
     EXPECT_TRUE(m_boxes.back().text.endsWith(QStringLiteral("menu. Start it from its folder.")));
     EXPECT_EQ(m_desktop.openerLog(), QByteArray::fromStdString(m_dest + "\n"));
@@ -215,7 +229,7 @@ TEST_F(Install, ExistingShortcutOfThatNameIsLeftAsItIs)
     WriteHostFile(m_desktopFolder + "/mine.desktop", own);
     install();
     EXPECT_EQ(ReadHostFile(m_desktopFolder + "/mine.desktop"), own);
-    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/ZILO.desktop"));
+    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));
 }
 
 TEST_F(Install, ShortcutThatFailsWarnsAndTheInstallationGoesOn)
@@ -227,7 +241,7 @@ TEST_F(Install, ShortcutThatFailsWarnsAndTheInstallationGoesOn)
     EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, "Software\\Vantrel Productions\\Vantrel's Image Organiser"));
     EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE,
                           "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel's Image Organiser"));
-    EXPECT_TRUE(HostFileExists(m_applications + "/Vantrel's Image Organiser.desktop"));
+    EXPECT_TRUE(HostFileExists(m_applications + "/zilo.Vantrel's Image Organiser.desktop"));
 }
 
 TEST_F(Install, ExistingInstallationAsksAndNoInstallsNothing)
@@ -321,7 +335,7 @@ TEST_F(Install, DestinationMustBeAFolderOfItsOwn)
             for (int page = 0; page < 4; ++page)
                 form.NextButton->click();
             EXPECT_TRUE(form.isVisible());   // still on the destination page
-            form.reject();
+            form.done(QDialog::Rejected);
         });
         RunSetup(kit());
         ASSERT_EQ(m_boxes.size(), 1u);
@@ -343,6 +357,57 @@ TEST_F(Install, FailedCopyLogsWhatWasCopied)
         << log.toStdString();
     EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, ".zilo"));
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Vantrel Productions\\Vantrel's Image Organiser"));
+}
+
+TEST_F(Install, DestLeadingOutOfTheDestinationMakesNoFolder)
+{
+    const std::string outside = m_desktop.root() + "/data/Elsewhere";
+    const char *dests[] = {"..\\Elsewhere\\Deeper\\Zilo", "Sub\\..\\..\\Elsewhere\\Zilo"};
+    for (const char *leading : dests) {
+        SCOPED_TRACE(leading);
+        writeSetupData(SetupData().replace(QStringLiteral("Dest2=Splash"), QStringLiteral("Dest2=") + leading));
+        m_boxes.clear();
+        install();
+        ASSERT_FALSE(m_boxes.empty());
+        EXPECT_TRUE(m_boxes.back().text.startsWith(QStringLiteral("Failed to copy file"))) << m_boxes.back().text.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(outside));
+        EXPECT_FALSE(std::filesystem::exists(m_dest + "/Sub"));
+    }
+}
+
+TEST_F(Install, EscapeAndTheCloseButtonAskAsCancelDoes)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TInstallForm1 &)> leave;
+    };
+    const Case cases[] = {
+        {"Escape",
+         [](TInstallForm1 &form) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&form, &escape);
+         }},
+        {"close button", [](TInstallForm1 &form) { form.close(); }},
+    };
+    for (const Case &c : cases) {
+        for (const int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == IDYES ? " Yes" : " No"));
+            m_boxes.clear();
+            m_questionAnswer = answer;
+            bool open = false;
+            onWizard([&](QDialog &dialog) {
+                c.leave(static_cast<TInstallForm1 &>(dialog));
+                open = dialog.isVisible();
+            });
+            RunSetup(kit());
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_TRUE(m_boxes[0].text.startsWith(QStringLiteral("If you cancel now, Vantrel's Image Organiser will "
+                                                                  "not be installed")));
+            EXPECT_EQ(open, answer == IDNO);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dest));
 }
 
 TEST_F(Install, CancelAsksAndYesInstallsNothing)

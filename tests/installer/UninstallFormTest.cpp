@@ -105,8 +105,8 @@ TEST_F(Uninstall, RegistryKeysAloneTouchNoFile)
     EXPECT_FALSE(HostFileExists(m_applications + "/zilo.browsefile.desktop"));
     EXPECT_FALSE(HostFileExists(m_desktop.root() + "/data/mime/packages/zilo.browsefile.xml"));
     EXPECT_FALSE(ReadHostFile(m_desktop.root() + "/config/mimeapps.list").contains("zilo"));
-    EXPECT_FALSE(HostFileExists(m_applications + "/Uninstall Vantrel's Image Organiser.desktop"));
-    EXPECT_TRUE(HostFileExists(m_desktopFolder + "/ZILO.desktop"));   // shortcuts were not chosen
+    EXPECT_FALSE(HostFileExists(m_applications + "/zilo.Uninstall Vantrel's Image Organiser.desktop"));
+    EXPECT_TRUE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));   // shortcuts were not chosen
 }
 
 TEST_F(Uninstall, ExtensionKeyOfOthersKeepsTheirValues)
@@ -135,11 +135,11 @@ TEST_F(Uninstall, UserFilesAndTheUsersOwnEntrySurvive)
     EXPECT_EQ(ReadHostFile(m_dest + "/Data/abcdefgh.dat"), QByteArray("a memo"));
     EXPECT_EQ(ReadHostFile(m_dest + "/Basket.zilb"), QByteArray("the basket"));
     EXPECT_EQ(ReadHostFile(m_desktopFolder + "/mine.desktop"), mine);
-    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/ZILO.desktop"));
-    EXPECT_FALSE(HostFileExists(m_applications + "/Vantrel's Image Organiser.desktop"));
+    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));
+    EXPECT_FALSE(HostFileExists(m_applications + "/zilo.Vantrel's Image Organiser.desktop"));
     EXPECT_EQ(registryString(HKEY_CLASSES_ROOT, ".jpg"), QStringLiteral("jpegfile"));
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Uninstallation completed\n\nThese folders hold files that were not "
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1].text, QStringLiteral("Uninstallation completed\n\nThese folders hold files that were not "
                                               "installed, and were kept:\n%1\\Data\n%1")
                                    .arg(dest()));
 }
@@ -149,8 +149,56 @@ TEST_F(Uninstall, EverythingGoesWhenNothingElseWasAdded)
     fs::remove(m_dest + "/Zilo.png");   // a logged file that is gone already is passed over
     uninstall();
     EXPECT_FALSE(fs::exists(m_dest));
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Uninstallation completed"));
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Are you sure you want to delete these 5 items?"));
+    EXPECT_EQ(m_boxes[1].text, QStringLiteral("Uninstallation completed"));
+}
+
+TEST_F(Uninstall, DeletionIsAskedFirstAndNoRemovesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QString question;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"the whole list", [] {}, QStringLiteral("Are you sure you want to delete these 6 items?"),
+         QStringLiteral("Confirm Multiple File Delete")},
+        {"one file left",
+         [this] {
+             for (const char *name : {"Zilo", "Splash", "Zilo.png", "Texture1.jpg", "Data"})
+                 fs::remove(m_dest + '/' + name);
+         },
+         QStringLiteral("Are you sure you want to delete '%1'?").arg(destPath("Install.log")),
+         QStringLiteral("Confirm File Delete")},
+    };
+    m_questionAnswer = IDNO;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const auto installed = snapshot(m_dest);
+        const auto desktop = snapshot(m_desktop.root());
+        m_boxes.clear();
+        uninstall();
+        ASSERT_EQ(m_boxes.size(), 2u);
+        EXPECT_EQ(m_boxes[0].text, c.question);
+        EXPECT_EQ(m_boxes[0].caption, c.caption);
+        EXPECT_EQ(m_boxes[0].type & 0xF, UINT(MB_YESNO));
+        EXPECT_EQ(m_boxes[1].text, QStringLiteral("The software has not been uninstalled"));
+        EXPECT_EQ(m_boxes[1].caption, QStringLiteral("Deviva"));
+        EXPECT_EQ(snapshot(m_dest), installed);
+        EXPECT_EQ(snapshot(m_desktop.root()), desktop);
+        EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, "Software\\Vantrel Productions\\Vantrel's Image Organiser"));
+        EXPECT_TRUE(keyExists(HKEY_CLASSES_ROOT, "Zilo.BrowseFile"));
+    }
+
+    m_questionAnswer = IDYES;
+    uninstall();
+    EXPECT_FALSE(fs::exists(m_dest));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Vantrel Productions\\Vantrel's Image Organiser"));
+    EXPECT_FALSE(HostFileExists(m_desktopFolder + "/zilo.ZILO.desktop"));
 }
 
 TEST_F(Uninstall, HostileLogEntriesDeleteNothingOutside)
@@ -177,6 +225,25 @@ TEST_F(Uninstall, HostileLogEntriesDeleteNothingOutside)
     EXPECT_EQ(ReadHostFile(TestHostFolder() + "/outer/kept.txt"), QByteArray("kept"));
     EXPECT_TRUE(fs::exists(TestHostFolder() + "/kit/Setup.dat"));
     EXPECT_FALSE(HostFileExists(m_dest + "/Zilo"));
+}
+
+TEST_F(Uninstall, ShortcutsOfAProgramOutsideTheFolderStay)
+{
+    // The user's own shortcuts to another program, named as a crafted log names its shortcuts.
+    const std::string program = "/usr/bin/true";
+    const QByteArray onDesktop = "[Desktop Entry]\nType=Application\nName=Editor\nExec=/usr/bin/true\n";
+    const QByteArray inMenu =
+        "[Desktop Entry]\nType=Application\nName=Vantrel's Image Organiser\nExec=/usr/bin/true\n";
+    WriteHostFile(m_desktopFolder + "/editor.desktop", onDesktop);
+    WriteHostFile(m_applications + "/other.desktop", inMenu);
+    const QString log = QString::fromUtf8(ReadHostFile(m_dest + "/Install.log"))
+                            .replace(QStringLiteral("ShortAppName=ZILO"), QStringLiteral("ShortAppName=Editor"))
+                            .replace(QStringLiteral("ShortcutExe=") + destPath("Splash"),
+                                     QStringLiteral("ShortcutExe=") + QString::fromStdString(windows(program)));
+    WriteHostFile(m_dest + "/Install.log", log.toUtf8());
+    uninstall([](TUninstallForm1 &form) { form.CheckBox1->setChecked(false); });
+    EXPECT_EQ(ReadHostFile(m_desktopFolder + "/editor.desktop"), onDesktop);
+    EXPECT_EQ(ReadHostFile(m_applications + "/other.desktop"), inMenu);
 }
 
 TEST_F(Uninstall, LogThatCouldLeadAstrayIsRefusedWhole)
@@ -222,6 +289,80 @@ TEST_F(Uninstall, SettingsKeyAloneIsNoInstallation)
     fs::remove(m_dest + "/Install.log");
     EXPECT_THROW(RunDeviva(destPath("deviva")), Exception);
     EXPECT_TRUE(HostFileExists(m_dest + "/Zilo"));
+}
+
+// A home where another application was first: its entries, its shortcut on
+// the desktop, its MIME package and its defaults, some under names that a
+// data file and a log can reach. Setup and Deviva leave every byte of them.
+class ForeignDesktop : public InstallerFixture
+{
+protected:
+    void SetUp() override
+    {
+        InstallerFixture::SetUp();
+        const std::string data = m_desktop.root() + "/data";
+        fs::create_directories(data + "/mime/packages");
+        const QByteArray viewer = "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/usr/bin/true %f\n"
+                                  "MimeType=image/png;application/x-viewer;\n";
+        m_files = {
+            {m_applications + "/viewer.desktop", viewer},
+            {m_applications + "/zilo.album.desktop", viewer},
+            {m_desktopFolder + "/viewer.desktop", viewer},
+            {data + "/mime/packages/viewer.xml",
+             "<?xml version=\"1.0\"?>\n"
+             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+             "  <mime-type type=\"application/x-viewer\"><glob pattern=\"*.vwr\"/></mime-type>\n"
+             "</mime-info>\n"},
+            {m_desktop.root() + "/config/mimeapps.list",
+             "[Default Applications]\nimage/png=viewer.desktop;\napplication/x-viewer=viewer.desktop;\n"
+             "application/x-zilo.album=zilo.album.desktop;\n"
+             "[Added Associations]\nimage/png=viewer.desktop;\n"},
+        };
+        for (const auto &[file, bytes] : m_files)
+            WriteHostFile(file, bytes);
+    }
+
+    void expectUntouched()
+    {
+        for (const auto &[file, bytes] : m_files) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(ReadHostFile(file), bytes);
+        }
+    }
+
+    std::map<std::string, QByteArray> m_files;
+};
+
+TEST_F(ForeignDesktop, SetupAndDevivaLeaveAnotherApplicationsFiles)
+{
+    // Names that reach the other application's: its shortcut's, its entry's
+    // file name, and an entry it keeps under a name of our prefix.
+    writeSetupData(SetupData()
+                       .replace(QStringLiteral("ShortAppName=ZILO"), QStringLiteral("ShortAppName=Viewer"))
+                       .replace(QStringLiteral("FileTypeId1=Zilo.BrowseFile"), QStringLiteral("FileTypeId1=Viewer"))
+                       // An extension of its own: Qt's MIME database keeps what tests before registered for a while.
+                       .replace(QStringLiteral("FilterExt1=.zilo"), QStringLiteral("FilterExt1=.zview"))
+                       .replace(QStringLiteral("FileTypeExe=Zilo"),
+                                QStringLiteral("FilterExt3=.alb\nFileTypeId3=Album\nFileTypeName3=Album\n"
+                                               "FileTypeExe=Zilo")));
+    onWizard([](QDialog &dialog) {
+        for (int page = 0; page < 4; ++page)
+            static_cast<TInstallForm1 &>(dialog).NextButton->click();
+    });
+    RunSetup(kit());
+    ASSERT_TRUE(HostFileExists(m_dest + "/Install.log"));
+    EXPECT_TRUE(boxTexts().contains(QStringLiteral("The desktop will not open .alb files with Vantrel's Image "
+                                                   "Organiser: its entries for them belong to another program or "
+                                                   "cannot be written.")))
+        << boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(HostFileExists(m_applications + "/zilo.viewer.desktop"));
+    EXPECT_TRUE(ReadHostFile(m_desktop.root() + "/config/mimeapps.list").contains("zilo.viewer.desktop"));
+
+    onWizard([](QDialog &dialog) { static_cast<TUninstallForm1 &>(dialog).YesButton->click(); });
+    RunDeviva(destPath("deviva"));
+    EXPECT_FALSE(HostFileExists(m_applications + "/zilo.viewer.desktop"));
+    EXPECT_FALSE(HostFileExists(m_applications + "/zilo.Vantrel's Image Organiser.desktop"));
+    expectUntouched();
 }
 
 } // namespace

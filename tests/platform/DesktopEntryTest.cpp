@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -17,14 +16,6 @@ namespace {
 std::string windows(const std::string &host)
 {
     return WindowsPathFromHost(host);
-}
-
-// desktop-file-validate's verdict, when the tool is there.
-std::optional<int> validate(const std::string &hostPath)
-{
-    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
-        return std::nullopt;
-    return std::system(("desktop-file-validate '" + hostPath + "' >&2").c_str());
 }
 
 TEST(DesktopExec, QuotesWhatTheRulesReserveAndSplitsBack)
@@ -83,6 +74,7 @@ TEST_F(DesktopEntries, WrittenEntryIsValidRunnableAndReadsBack)
     DesktopEntry entry = shortcut("Vantrel's Image Organiser");
     entry.arguments = {"browsefile=%f"};
     entry.mimeTypes = {"application/x-zilo.browsefile", "image/jpeg"};
+    entry.categories = {"Graphics", "Viewer"};
     entry.noDisplay = true;
     const std::string path = windows(m_applications) + "\\zilo.desktop";
     ASSERT_TRUE(WriteDesktopEntry(path, entry));
@@ -94,7 +86,7 @@ TEST_F(DesktopEntries, WrittenEntryIsValidRunnableAndReadsBack)
     struct stat info;
     ASSERT_EQ(::stat(host.c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXUSR);
-    if (const auto verdict = validate(host)) {
+    if (const auto verdict = FakeDesktop::validate(host)) {
         EXPECT_EQ(*verdict, 0);
     }
 
@@ -106,6 +98,7 @@ TEST_F(DesktopEntries, WrittenEntryIsValidRunnableAndReadsBack)
     EXPECT_EQ(read->workingFolder, entry.workingFolder);
     EXPECT_EQ(read->icon, entry.icon);
     EXPECT_EQ(read->mimeTypes, entry.mimeTypes);
+    EXPECT_EQ(read->categories, entry.categories);
     EXPECT_TRUE(read->noDisplay);
 }
 
