@@ -35,10 +35,11 @@ THtmlPage onePicturePage()
 }
 
 // A page of one thumbnail: the table's eight lines in place of the Body
-// marker, the generator's line beside the description, the folder's memo
+// marker, the character set's and the generator's lines beside the
+// description, the folder's memo
 // (it has none) in place of its marker; every other part takes its marker's
 // place.
-constexpr int AddedLines = 8 - 1 + 1 - 1;
+constexpr int AddedLines = 8 - 1 + 2 - 1;
 
 } // namespace
 
