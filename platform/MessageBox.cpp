@@ -91,7 +91,12 @@ public:
     TMessageBox(Icon icon, const QString &caption, const QString &text, QWidget *parent, bool closable)
         : QMessageBox(icon, caption, text, NoButton, parent), m_closable(closable)
     {
-        setWindowFlag(Qt::WindowCloseButtonHint, closable);
+        // Without CustomizeWindowHint the window manager would add its own
+        // close, minimise and maximise boxes.
+        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (closable)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        setWindowFlags(flags);
     }
 
 protected:

@@ -120,7 +120,9 @@ TEST(MessageBoxA, EscapeAndTheCloseBoxAnswerCancelOrOkAndDoNothingWithoutThem)
             bool closeBoxShown = false;
             bool stayedOpen = false;
             SetModalResponder([&](QDialog &dialog) {
-                closeBoxShown = dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint);
+                // Without CustomizeWindowHint the window manager decides, and shows one.
+                const Qt::WindowFlags flags = dialog.windowFlags();
+                closeBoxShown = !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowCloseButtonHint);
                 if (byCloseBox)
                     dialog.close();
                 else
