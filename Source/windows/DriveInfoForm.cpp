@@ -66,7 +66,7 @@ static bool isAvailable(const CDrive &drive)
 }
 
 // The space the user can fill: what is used and what is left to the user,
-// as df's Use% counts it; the superuser's reserve is not part of it.
+// as df's Use% counts it; the superuser's reserve is left out.
 static uint64_t fillableBytes(const CDrive &drive)
 {
     uint64_t fillable = 0;
