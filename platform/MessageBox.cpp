@@ -85,10 +85,10 @@ namespace {
 // As on Windows, a box of several buttons without Cancel (Yes/No,
 // Abort/Retry/Ignore) needs a button: Escape and the close box do nothing.
 // Qt would otherwise let Escape press No or Abort, or the default button.
-class TMessageBox : public QMessageBox
+class WindowsMessageBox : public QMessageBox
 {
 public:
-    TMessageBox(Icon icon, const QString &caption, const QString &text, QWidget *parent, bool closable)
+    WindowsMessageBox(Icon icon, const QString &caption, const QString &text, QWidget *parent, bool closable)
         : QMessageBox(icon, caption, text, NoButton, parent), m_closable(closable)
     {
         // Without CustomizeWindowHint the window manager would add its own
@@ -127,7 +127,7 @@ static int showBox(QWidget *parent, const QString &text, const QString &caption,
 {
     const std::vector<ButtonChoice> buttons = buttonsOf(type);
     const bool closable = hasCancel(buttons) || buttons.size() == 1;
-    TMessageBox box(iconOf(type), caption, text, parent, closable);
+    WindowsMessageBox box(iconOf(type), caption, text, parent, closable);
     for (const ButtonChoice &choice : buttons)
         box.addButton(choice.button);
     box.setDefaultButton(buttons[defaultIndexOf(type, buttons.size())].button);
