@@ -64,14 +64,17 @@ CDrive CDriveAll::queryDrive(char letter)
         drive.totalClusters = totalClusters;
         drive.freeBytes = clusterBytes(freeClusters, sectorsPerCluster, bytesPerSector);
         drive.totalBytes = clusterBytes(totalClusters, sectorsPerCluster, bytesPerSector);
+        drive.usedBytes = drive.totalBytes > drive.freeBytes ? drive.totalBytes - drive.freeBytes : 0;
     }
 
-    uint64_t freeBytes = 0, totalBytes = 0;
-    if (MyGetDiskFreeSpaceEx(root, freeBytes, totalBytes)) {
+    uint64_t freeBytes = 0, totalBytes = 0, allFreeBytes = 0;
+    if (MyGetDiskFreeSpaceEx(root, freeBytes, totalBytes, &allFreeBytes)) {
         drive.ready = true;
         drive.largeSizes = true;
         drive.freeBytes = freeBytes;
         drive.totalBytes = totalBytes;
+        // Space kept for the superuser is neither used nor free for the user.
+        drive.usedBytes = totalBytes > allFreeBytes ? totalBytes - allFreeBytes : 0;
     }
 
     if (drive.ready && drive.serialNumber == 0)
@@ -144,12 +147,15 @@ std::optional<CDrive> CDriveAll::DriveFromSerial(uint32_t serial) const
     return std::nullopt;
 }
 
-bool CDriveAll::MyGetDiskFreeSpaceEx(const char *root, uint64_t &freeBytes, uint64_t &totalBytes)
+bool CDriveAll::MyGetDiskFreeSpaceEx(const char *root, uint64_t &freeBytes, uint64_t &totalBytes,
+                                     uint64_t *allFreeBytes)
 {
-    ULARGE_INTEGER freeToCaller, total;
-    if (!GetDiskFreeSpaceExA(root, &freeToCaller, &total, nullptr))
+    ULARGE_INTEGER freeToCaller, total, allFree;
+    if (!GetDiskFreeSpaceExA(root, &freeToCaller, &total, &allFree))
         return false;
     freeBytes = freeToCaller.QuadPart;
     totalBytes = total.QuadPart;
+    if (allFreeBytes)
+        *allFreeBytes = allFree.QuadPart;
     return true;
 }

@@ -28,6 +28,7 @@ public:
     uint32_t serialNumber = 0;      // never 0 for a ready drive
     uint64_t freeBytes = 0;         // available to the user
     uint64_t totalBytes = 0;
+    uint64_t usedBytes = 0;         // taken by files: total less all free space, the reserve included
     uint32_t freeClusters = 0;      // the older space query's answers; 0 when it failed
     uint32_t totalClusters = 0;
     uint32_t bytesPerSector = 0;
@@ -59,8 +60,10 @@ public:
     // The first drive from A to Z that exists, is ready and has the serial number.
     std::optional<CDrive> DriveFromSerial(uint32_t serial) const;
 
-    // The 64-bit space query for a root: bytes available to the user and total bytes.
-    static bool MyGetDiskFreeSpaceEx(const char *root, uint64_t &freeBytes, uint64_t &totalBytes);
+    // The 64-bit space query for a root: bytes available to the user, total
+    // bytes and, when asked, all free bytes (those kept from the user included).
+    static bool MyGetDiskFreeSpaceEx(const char *root, uint64_t &freeBytes, uint64_t &totalBytes,
+                                     uint64_t *allFreeBytes = nullptr);
 
 private:
     using Drives = std::array<CDrive, 26>;

@@ -43,7 +43,7 @@ int SendMail(const MailMessage &message, std::string *manualAttachment)
     if (!message.attachment.empty()) {
         hostAttachment = HostPathFromWindows(message.attachment);
         if (hostAttachment.empty())
-            return 2;   // as xdg-email answers for a file that is not there
+            return MailAttachmentMissing;   // as xdg-email answers for a file that is not there
     }
     std::vector<std::string> arguments = {"--utf8", "--subject", message.subject};
     if (!hostAttachment.empty()) {

@@ -12,15 +12,18 @@ struct MailMessage
     std::string attachment;         // Windows path of a file to attach; empty for none
 };
 
-// What SendMail answers when there is no mail program to hand a message to.
+// What SendMail answers when there is no mail program to hand a message to,
+// when the attachment is not there, and when no mail client takes the message.
 constexpr int MailNoProgram = -1;
+constexpr int MailAttachmentMissing = 2;
+constexpr int MailNoClient = 3;
 
 // Whether the desktop has a mail program (xdg-email).
 bool MailProgramAvailable();
 
 // Hands message to the desktop's mail client. Answers 0 when the client has
 // it, MailNoProgram when there is no xdg-email, else xdg-email's exit status
-// (2 for an attachment that is not there, 3 when no client can take it).
+// (MailAttachmentMissing, MailNoClient, or another failure).
 // A client may ignore the attachment that xdg-email hands it: then, on
 // success, manualAttachment (when given) receives the path under which the
 // user's programs see the attachment, so the user can attach it by hand;

@@ -1,8 +1,11 @@
 #include "MessageBox.h"
 
+#include "ModalDialog.h"
 #include "WindowThread.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -68,31 +71,78 @@ static QMessageBox::Icon iconOf(UINT type)
     }
 }
 
+static bool hasCancel(const std::vector<ButtonChoice> &buttons)
+{
+    for (const ButtonChoice &choice : buttons) {
+        if (choice.answer == IDCANCEL)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// As on Windows, a box of several buttons without Cancel (Yes/No,
+// Abort/Retry/Ignore) needs a button: Escape and the close box do nothing.
+// Qt would otherwise let Escape press No or Abort, or the default button.
+class WindowsMessageBox : public QMessageBox
+{
+public:
+    WindowsMessageBox(Icon icon, const QString &caption, const QString &text, QWidget *parent, bool closable)
+        : QMessageBox(icon, caption, text, NoButton, parent), m_closable(closable)
+    {
+        // Without CustomizeWindowHint the window manager would add its own
+        // close, minimise and maximise boxes.
+        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (closable)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        setWindowFlags(flags);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!m_closable && event->matches(QKeySequence::Cancel))
+            return;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!m_closable) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    const bool m_closable;
+};
+
+} // namespace
+
+// Escape and the close box answer Cancel where there is one, and OK in a box
+// of OK alone; a box without either cannot be closed without a button.
 static int showBox(QWidget *parent, const QString &text, const QString &caption, UINT type)
 {
     const std::vector<ButtonChoice> buttons = buttonsOf(type);
-    QMessageBox box(iconOf(type), caption, text, QMessageBox::NoButton, parent);
+    const bool closable = hasCancel(buttons) || buttons.size() == 1;
+    WindowsMessageBox box(iconOf(type), caption, text, parent, closable);
     for (const ButtonChoice &choice : buttons)
         box.addButton(choice.button);
     box.setDefaultButton(buttons[defaultIndexOf(type, buttons.size())].button);
-    const auto hasCancel = [&buttons] {
-        for (const ButtonChoice &choice : buttons) {
-            if (choice.answer == IDCANCEL)
-                return true;
-        }
-        return false;
-    };
-    if (!hasCancel())
-        box.setEscapeButton(box.defaultButton());
+    if (closable)
+        box.setEscapeButton(box.button(hasCancel(buttons) ? QMessageBox::Cancel : buttons.front().button));
     if (type & (MB_TOPMOST | MB_SETFOREGROUND))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
+    ExecModal(box);
     const QAbstractButton *clicked = box.clickedButton();
     for (const ButtonChoice &choice : buttons) {
         if (clicked == box.button(choice.button))
             return choice.answer;
     }
-    return hasCancel() ? IDCANCEL : DefaultMessageBoxAnswer(type);
+    // Ended by the program, not by the user: no answer, as a failed box gives.
+    return 0;
 }
 
 int MessageBoxA(void *window, const char *text, const char *caption, UINT type)

@@ -39,9 +39,13 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 // Shows a modal message box over window (or the active window) and answers
-// the button pressed; closing the box answers Cancel where there is one, else
-// the default button. Any thread: a worker's box is shown by the window
-// thread while the worker waits. Text and caption are UTF-8.
+// the button pressed. As on Windows, Escape and the close box answer Cancel
+// where the box has one and OK in a box of OK alone; a box with neither
+// (Yes/No, Abort/Retry/Ignore) stays open until a button is pressed. A box
+// that the program ends without a button (a modal responder that leaves it
+// open) answers 0. Any thread: a worker's box is shown by the window thread
+// while the worker waits. While a modal responder is set (ExecModal) it gets
+// the real box. Text and caption are UTF-8.
 int MessageBoxA(void *window, const char *text, const char *caption, UINT type);
 
 // The answer of the default button of type (what Enter would press).

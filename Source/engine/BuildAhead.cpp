@@ -146,7 +146,7 @@ bool TBuildAhead::build(size_t index)
 void TBuildAhead::makeThumbnail(CThumbBitmap *record)
 {
     try {
-        record->MakeThumbnail(m_context);
+        record->MakeThumbnail(m_context, &m_clock);
     } catch (const std::exception &error) {
         OutputDebugStringA(error.what());
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileHandler.h"
+#include "ThumbBitmap.h"
 
 #include <lib/Path.h>
 #include <platform/Thread.h>
@@ -14,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-class CThumbBitmap;
 class CThumbProgressContext;
 
 // Runs work(index) for every index below count on `threads` threads besides
@@ -76,5 +76,6 @@ private:
     std::atomic<bool> m_stopping{false};
     std::mutex m_doneLock;   // taken alone; pairs m_doneChanged with m_status
     std::condition_variable m_doneChanged;
+    TBuildClock m_clock;   // shares the pool's wall time among its records
     std::vector<std::thread> m_builders;
 };

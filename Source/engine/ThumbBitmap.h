@@ -13,8 +13,10 @@
 #include <platform/Types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CArchive;
@@ -62,6 +64,24 @@ enum class TThumbState : uint8_t { Loaded = 0, Pending = 1, Failed = 2, Loading 
 //
 // Lock order: the find-or-create lock, then the cache's lock, then a record's
 // m_lock, then CObject::ObjectLock. Observers are never called under a lock.
+// The wall time of one folder's build, shared out among its records as they
+// end: a record's build time is what its end added to the build. Builds that
+// run side by side on several threads thus add up to the time from the first
+// start to the last end, never to the threads' summed time. Any thread.
+class TBuildClock
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A build that began at started has ended: the whole milliseconds from
+    // started, or from the end of the share before when that is later, to now.
+    int32_t Share(Clock::time_point started);
+
+private:
+    std::mutex m_lock;              // guards m_sharedUpTo; taken alone
+    Clock::time_point m_sharedUpTo;   // how far the shares given reach
+};
+
 class CThumbBitmap : public CObject
 {
 public:
@@ -159,7 +179,8 @@ public:
     // read. Observers are told Changed at the start and at the end. Each
     // stage (decode, shrink, compress) done is a Nudge of the context's
     // progress hooks. context may be null: then nothing stops the build.
-    void MakeThumbnail(CThumbProgressContext *context);
+    // clock, when given, is the folder build's: the build time is its share.
+    void MakeThumbnail(CThumbProgressContext *context, TBuildClock *clock = nullptr);
 
     // The record's block in a browse file. LoadFromArchive fills a record
     // made FromBrowseFile and raises the archive's errors on a bad block.

@@ -351,7 +351,17 @@ void LoadPanelTexture(const CPath &path, QImage &target, COLORREF tint, int maxW
     bitmap.Paint(&painter, 0, 0, false, const_cast<StdPalette *>(&SharedPalette));
 }
 
-void CThumbBitmap::MakeThumbnail(CThumbProgressContext *context)
+int32_t TBuildClock::Share(Clock::time_point started)
+{
+    std::lock_guard lock(m_lock);
+    const Clock::time_point from = std::max(started, m_sharedUpTo);
+    const auto share = std::chrono::floor<std::chrono::milliseconds>(Clock::now() - from);
+    // The fraction left over goes to the next share, so none is lost.
+    m_sharedUpTo = from + share;
+    return int32_t(std::min<int64_t>(share.count(), INT32_MAX));
+}
+
+void CThumbBitmap::MakeThumbnail(CThumbProgressContext *context, TBuildClock *clock)
 {
     const auto started = std::chrono::steady_clock::now();
     TWorkerProgressContext plainHooks;
@@ -372,7 +382,9 @@ void CThumbBitmap::MakeThumbnail(CThumbProgressContext *context)
     // browse file saved meanwhile would keep for a good image.
     if (isStopping(hooks, context))
         build = TThumbBuild();
-    build.buildTime = int32_t(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    build.buildTime =
+        clock ? clock->Share(started)
+              : int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                            .count());
     endBuild(std::move(build));
 }

@@ -4,7 +4,6 @@
 
 #include <Source/Glob.h>
 #include <lib/ProductInfo.h>
-#include <lib/Shell.h>
 #include <lib/WaitCursor.h>
 #include <platform/Exception.h>
 #include <platform/Files.h>
@@ -20,6 +19,27 @@ constexpr UINT AskBoxFlags = MB_ICONQUESTION | MB_YESNOCANCEL;
 constexpr UINT InformationBoxFlags = MB_ICONINFORMATION | MB_OK;
 
 enum class Outcome { Sent, Failed, Cancelled };
+
+// Why no mail could be handed to a mail program, and what the user can do.
+CString mailFailureText(int status)
+{
+    switch (status) {
+    case MailNoProgram:
+        return "No mail program could be started: this computer has no way of handing an email to one.\n\n"
+               "Install a mail program and make it your desktop's default for email.";
+    case MailNoClient:
+        return "No mail program could be started: no mail program is set up to write emails.\n\n"
+               "Install a mail program or choose one as your desktop's default for email.";
+    case MailAttachmentMissing:
+        return "The email could not be written: the file to attach to it is missing.";
+    default:
+        CString text;
+        text.Format("Your mail program could not be started (error %d).\n\n"
+                    "Check that it works, or choose another as your desktop's default for email.",
+                    status);
+        return text;
+    }
+}
 
 void showManualMailAddress()
 {
@@ -58,8 +78,13 @@ void showDump(const CPath &dump)
     // The shell's open returns once the viewer has started, so the next
     // question comes up beside it.
     const int result = OpenDocument(dump, "");
-    if (result != -1 && result != OpenDocumentReported)
-        ShowMessageBox(CString(TShell::GetErrorMessage(result)), WarningBoxFlags);
+    if (result == -1 || result == OpenDocumentReported)
+        return;
+    CString text;
+    text.Format("The registry information could not be shown: no program for reading text files could be "
+                "started.\n\nYou can open the file yourself with any text editor:\n%s",
+                dump.c_str());
+    ShowMessageBox(text, WarningBoxFlags);
 }
 
 // Whether the user lets the dump go with the mail, after reviewing it if the
@@ -124,8 +149,8 @@ bool MailFeedback(const char *kind, const CPath &attachment)
     if (!attachment.IsEmpty() && attachment.GetFileExists())
         message.attachment = attachment.c_str();
     std::string manualAttachment;
-    if (SendMail(message, &manualAttachment) != 0) {
-        ShowMessageBox("Unable to send mail", ErrorBoxFlags);
+    if (const int status = SendMail(message, &manualAttachment); status != 0) {
+        ShowMessageBox(mailFailureText(status), ErrorBoxFlags);
         return false;
     }
     if (!manualAttachment.empty()) {
@@ -141,7 +166,7 @@ bool MailFeedback(const char *kind, const CPath &attachment)
 void SendFeedback()
 {
     if (!MailProgramAvailable()) {
-        ShowMessageBox("Unable to open MAPI32.DLL", ErrorBoxFlags);
+        ShowMessageBox(mailFailureText(MailNoProgram), ErrorBoxFlags);
         showManualMailAddress();
         return;
     }

@@ -19,7 +19,7 @@ void WriteFeedbackRegistryDump(const CPath &path);
 // Opens a mail to the support address in the desktop's mail client, subject
 // "<kind> for ZILO <version>", with attachment attached when that file exists
 // (an empty path attaches nothing). Answers whether the client has the mail;
-// when not, it has told the user "Unable to send mail". When the client
+// when not, it has told the user what failed and what to do. When the client
 // cannot attach the file itself, it tells the user where the file is.
 bool MailFeedback(const char *kind, const CPath &attachment);
 

@@ -65,10 +65,14 @@ static bool isAvailable(const CDrive &drive)
     return drive.exists && drive.ready;
 }
 
-// What the drive's user has filled; 0 when the figures disagree.
-static uint64_t usedBytes(const CDrive &drive)
+// The space the user can fill: what is used and what is left to the user,
+// as df's Use% counts it; the superuser's reserve is left out.
+static uint64_t fillableBytes(const CDrive &drive)
 {
-    return drive.totalBytes > drive.freeBytes ? drive.totalBytes - drive.freeBytes : 0;
+    uint64_t fillable = 0;
+    if (__builtin_add_overflow(drive.usedBytes, drive.freeBytes, &fillable))
+        return UINT64_MAX;
+    return fillable;
 }
 
 // The letter of the drive that path lies on; for a share, the letter of the
@@ -254,17 +258,17 @@ void TDriveInfoForm1::ShowFor(const CPath &driveOrShare)
     form.ShowModal();
 }
 
-CString TDriveInfoForm1::PercentText(uint64_t used, uint64_t capacity)
+CString TDriveInfoForm1::PercentText(uint64_t used, uint64_t fillable)
 {
-    if (capacity == 0)
+    if (fillable == 0)
         return CString();
     if (used == 0)
         return "Empty";
-    if (used >= capacity)
+    if (used >= fillable)
         return "Full";
-    // Neither end may be shown for a drive that is not there yet.
-    const long double share = static_cast<long double>(used) * 100 / static_cast<long double>(capacity);
-    const int percent = std::clamp(int(std::lround(share)), 1, 99);
+    // Rounded up, as df rounds; neither end may be shown for a drive that is not there yet.
+    const long double share = static_cast<long double>(used) * 100 / static_cast<long double>(fillable);
+    const int percent = std::clamp(int(std::ceil(share)), 1, 99);
     CString text;
     text.Format("%d%% full", percent);
     return text;
@@ -283,12 +287,12 @@ QStringList TDriveInfoForm1::InfoLines(const CDrive &drive, bool writeProtected)
             lines << QString();
         return lines;
     }
-    const uint64_t used = usedBytes(drive);
+    const uint64_t used = drive.usedBytes;
     const CString label = drive.volumeLabel.IsEmpty() ? CString("(empty)") : drive.volumeLabel;
     lines << formatted("Label: %s", label.c_str());
     lines << formatted("File System: %s", drive.fileSystemName.c_str());
     lines << formatted("Volume serial #: %08X", drive.serialNumber);
-    lines << formatted("Used space: %s (%s)", fileSize(used).c_str(), PercentText(used, drive.totalBytes).c_str());
+    lines << formatted("Used space: %s (%s)", fileSize(used).c_str(), PercentText(used, fillableBytes(drive)).c_str());
     lines << formatted("Free space: %s", fileSize(drive.freeBytes).c_str());
     lines << formatted("Capacity: %s", fileSize(drive.totalBytes).c_str());
     // Counts are unsigned: a large drive has 2^31 clusters and more.
@@ -311,12 +315,12 @@ void TDriveInfoForm1::fillInfo()
 {
     const CDrive drive = DriveTable ? DriveTable->GetDrive(selectedLetter()) : CDrive();
     const bool writeProtected = isAvailable(drive) && IsDriveWriteProtected(CPath(drive.letter));
-    m_capacity = drive.totalBytes;
-    m_used = usedBytes(drive);
-    PercentLabel->setText(PercentText(m_used, m_capacity).ToAnsiString());
+    m_fillable = fillableBytes(drive);
+    m_used = drive.usedBytes;
+    PercentLabel->setText(PercentText(m_used, m_fillable).ToAnsiString());
     UsedSpaceLabel->setText(fileSize(m_used).ToAnsiString());
     FreeSpaceLabel->setText(fileSize(drive.freeBytes).ToAnsiString());
-    CapacityLabel->setText(fileSize(m_capacity).ToAnsiString());
+    CapacityLabel->setText(fileSize(drive.totalBytes).ToAnsiString());
     Memo->setPlainText(InfoLines(drive, writeProtected).join(u'\n'));
     Memo->moveCursor(QTextCursor::Start);
     ShowDriveTypeImages(IconFloppy, IconRemovable, IconLocal, IconRemote, IconCDROM, IconRAM, drive);
@@ -426,14 +430,14 @@ void TDriveInfoForm1::paintPie()
     painter.setPen(SysColour(COLOR_BTNTEXT));
     painter.setBrush(m_freeColour);
     painter.drawEllipse(circle);
-    if (m_capacity == 0 || m_used == 0)
+    if (m_fillable == 0 || m_used == 0)
         return;
     painter.setBrush(m_usedColour);
-    if (m_used >= m_capacity) {
+    if (m_used >= m_fillable) {
         painter.drawEllipse(circle);
         return;
     }
     // Qt counts sixteenths of a degree, anticlockwise from three o'clock.
-    const int span = int(std::lround(static_cast<long double>(m_used) * 360 * 16 / static_cast<long double>(m_capacity)));
+    const int span = int(std::lround(static_cast<long double>(m_used) * 360 * 16 / static_cast<long double>(m_fillable)));
     painter.drawPie(circle, 0, span);
 }

@@ -34,9 +34,10 @@ public:
     // engine asks for it. Window thread only.
     static void ShowFor(const CPath &driveOrShare);
 
-    // "Empty", "Full", "N% full" with N kept within 1 to 99 for a drive that
-    // is neither; empty for a capacity of 0.
-    static CString PercentText(uint64_t used, uint64_t capacity);
+    // used of fillable (used and free to the user, as df's Use%): "Empty",
+    // "Full", "N% full" with N rounded up and kept within 1 to 99 for a drive
+    // that is neither; empty for nothing fillable.
+    static CString PercentText(uint64_t used, uint64_t fillable);
     // The memo's 13 lines for drive; lines 2 to 12 are empty for a drive that
     // is not available.
     static QStringList InfoLines(const CDrive &drive, bool writeProtected);
@@ -86,5 +87,5 @@ private:
     QColor m_usedColour;
     QColor m_freeColour;
     uint64_t m_used = 0;          // of the drive shown, in bytes
-    uint64_t m_capacity = 0;
+    uint64_t m_fillable = 0;      // used and free to the user, in bytes
 };

@@ -340,6 +340,34 @@ TEST_F(ScanThreadTest, PausedBuildersRestUntilUnpaused)
     EXPECT_EQ(loaded(), 40);
 }
 
+// With builders side by side, the folder's build time (the records' times
+// added up, which the status bar and the reload question show) is the wall
+// time of the build, not the builders' summed time.
+TEST_F(ScanThreadTest, TheBuildTimeOfAFolderIsWallTimeNotTheBuildersSummedTime)
+{
+    TScanThread::SetBuilderCount(4);
+    for (int index = 0; index < 24; ++index)
+        writeJpegFile(QString("Pics/big%1.jpg").arg(index, 2, 10, QChar('0')), 3200, 2400);
+    ScanOwner owner;
+    std::chrono::steady_clock::time_point loadBegan, loadEnded;
+    owner.onMessage = [&](const Message &message) {
+        if (message.id == UM_LOAD_BEGIN)
+            loadBegan = std::chrono::steady_clock::now();
+        if (message.id == UM_LOAD_END)
+            loadEnded = std::chrono::steady_clock::now();
+    };
+    owner.start(pics());
+    ASSERT_TRUE(owner.serveUntilMessage(UM_LOADER_END));
+    ASSERT_EQ(owner.last(UM_LOADER_END)->lParam, 24) << "thumbnails built";
+
+    int64_t summed = 0;
+    for (const CThumbBitmap *record : owner.records())
+        summed += record->GetBuildTime();
+    const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(loadEnded - loadBegan).count();
+    EXPECT_GT(summed, 0);
+    EXPECT_LE(summed, wall);
+}
+
 TEST_F(ScanThreadTest, AnErrorInARescanIsReportedAndTheNextRequestIsServed)
 {
     writeImages(2);

@@ -1,4 +1,5 @@
 #include <platform/MessageBox.h>
+#include <platform/ModalDialog.h>
 #include <platform/WindowThread.h>
 
 #include <platform/Exception.h>
@@ -8,9 +9,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <future>
+#include <string>
 #include <thread>
 
 TEST(CallOnWindowThread, RunsDirectlyOnTheWindowThread)
@@ -88,4 +91,51 @@ TEST(MessageBoxA, ShowsTheButtonsAndAnswersTheOnePressed)
         box->button(QMessageBox::No)->click();
     });
     EXPECT_EQ(MessageBoxA(nullptr, "Save changes?", "Zilo", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
+}
+
+// Escape or the close box, pressed on the real box. Where nothing may close
+// the box, the test then presses the button the user would have wanted, which
+// is never the default one, so that a box closed by Escape gives itself away.
+TEST(MessageBoxA, EscapeAndTheCloseBoxAnswerCancelOrOkAndDoNothingWithoutThem)
+{
+    const struct
+    {
+        const char *name;
+        UINT type;
+        bool closable;
+        int answer;   // to Escape or the close box; else to the button pressed afterwards
+        QMessageBox::StandardButton pressed;
+    } cases[] = {
+        {"Yes/No, Yes the default", MB_YESNO | MB_ICONQUESTION, false, IDNO, QMessageBox::No},
+        {"Yes/No, No the default", MB_YESNO | MB_DEFBUTTON2, false, IDYES, QMessageBox::Yes},
+        {"Abort/Retry/Ignore", MB_ABORTRETRYIGNORE | MB_ICONSTOP, false, IDIGNORE, QMessageBox::Ignore},
+        {"Yes/No/Cancel", MB_YESNOCANCEL | MB_ICONQUESTION, true, IDCANCEL, QMessageBox::NoButton},
+        {"OK/Cancel", MB_OKCANCEL, true, IDCANCEL, QMessageBox::NoButton},
+        {"Retry/Cancel", MB_RETRYCANCEL | MB_ICONWARNING, true, IDCANCEL, QMessageBox::NoButton},
+        {"OK", MB_OK | MB_ICONERROR, true, IDOK, QMessageBox::NoButton},
+    };
+    for (const auto &c : cases) {
+        for (const bool byCloseBox : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byCloseBox ? ", close box" : ", Escape"));
+            bool closeBoxShown = false;
+            bool stayedOpen = false;
+            SetModalResponder([&](QDialog &dialog) {
+                // Without CustomizeWindowHint the window manager decides, and shows one.
+                const Qt::WindowFlags flags = dialog.windowFlags();
+                closeBoxShown = !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowCloseButtonHint);
+                if (byCloseBox)
+                    dialog.close();
+                else
+                    QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Escape);
+                stayedOpen = dialog.isVisible();
+                if (auto *box = qobject_cast<QMessageBox *>(&dialog); box && stayedOpen && c.pressed)
+                    box->button(c.pressed)->click();
+            });
+            const int answer = MessageBoxA(nullptr, "Delete all memos?", "Zilo", c.type);
+            SetModalResponder({});
+            EXPECT_EQ(stayedOpen, !c.closable);
+            EXPECT_EQ(closeBoxShown, c.closable);
+            EXPECT_EQ(answer, c.answer);
+        }
+    }
 }

@@ -137,32 +137,86 @@ TEST(Feedback, NamesTheDumpWhenTheMailClientCannotAttachIt)
     EXPECT_EQ(shown[2].type, UINT(MB_ICONINFORMATION | MB_OK));
 }
 
-TEST(Feedback, WithoutAMailProgramTheUserGetsTheAddress)
+// Every way the mail can fail: the user is told what failed and what to do,
+// in words of the user's desktop, then gets the address to write to.
+TEST(Feedback, AMailThatCannotBeStartedIsExplainedAndGivesTheAddress)
 {
-    GlobalsScope globals;
-    FakeMailer mailer;
-    mailer.remove();
-    MessageBoxScript boxes;
+    const QString NoHelper = QStringLiteral("No mail program could be started: this computer has no way of handing "
+                                            "an email to one.\n\nInstall a mail program and make it your desktop's "
+                                            "default for email.");
+    const QString NoClient = QStringLiteral("No mail program could be started: no mail program is set up to write "
+                                            "emails.\n\nInstall a mail program or choose one as your desktop's "
+                                            "default for email.");
+    const struct
+    {
+        const char *name;
+        int status;   // of the mail helper; -1 when there is none
+        std::vector<int> answers;
+        QString failure;
+    } cases[] = {
+        {"no mail helper", -1, {}, NoHelper},
+        {"no mail client", 3, {IDNO}, NoClient},
+        {"a client that fails", 4, {IDNO},
+         QStringLiteral("Your mail program could not be started (error 4).\n\nCheck that it works, or choose another "
+                        "as your desktop's default for email.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlobalsScope globals;
+        FakeMailer mailer;
+        if (c.status < 0)
+            mailer.remove();
+        else
+            mailer.setStatus(c.status);
+        MessageBoxScript boxes(c.answers);
 
-    SendFeedback();
+        SendFeedback();
 
-    EXPECT_EQ(textsOf(boxes), (QStringList{"Unable to open MAPI32.DLL", ManualMail}));
-    EXPECT_FALSE(HostFileExists(hostDump()));
+        EXPECT_EQ(mailer.wasCalled(), c.status >= 0);
+        const std::vector<MessageBoxScript::Box> shown = boxes.boxes();
+        ASSERT_EQ(shown.size(), c.answers.size() + 2);
+        EXPECT_EQ(shown[c.answers.size()].text, c.failure);
+        EXPECT_EQ(shown[c.answers.size()].type, UINT(ErrorBoxFlags));
+        EXPECT_EQ(shown.back().text, ManualMail);
+        EXPECT_FALSE(HostFileExists(hostDump()));
+    }
 }
 
-TEST(Feedback, AFailedMailGivesTheAddress)
+// A dump that no program can show for review: the user is told so and where
+// the file is, and the questions go on.
+TEST(Feedback, ADumpThatCannotBeShownIsExplainedAndTheMailGoesOn)
 {
-    GlobalsScope globals;
-    FakeMailer mailer;
-    mailer.setStatus(4);
-    MessageBoxScript boxes({IDNO});
+    const struct
+    {
+        const char *name;
+        bool viewer;       // an application for text files
+        int openerStatus;  // of the desktop's opener
+    } cases[] = {
+        {"no program for text files", false, 0},
+        {"a program that fails", true, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlobalsScope globals;
+        FakeMailer mailer;
+        mailer.desktop().addApplication("thunderbird", "x-scheme-handler/mailto;");
+        if (c.viewer)
+            mailer.desktop().addApplication("viewer", "text/plain;");
+        mailer.desktop().setOpenerStatus(c.openerStatus);
+        MessageBoxScript boxes({IDYES, IDYES, IDOK, IDYES});
 
-    SendFeedback();
+        SendFeedback();
 
-    ASSERT_TRUE(mailer.wasCalled());
-    const QStringList texts = textsOf(boxes);
-    ASSERT_EQ(texts.size(), 3);
-    EXPECT_EQ(texts.mid(1), (QStringList{"Unable to send mail", ManualMail}));
+        const std::vector<MessageBoxScript::Box> shown = boxes.boxes();
+        ASSERT_EQ(shown.size(), 4u);
+        EXPECT_EQ(shown[2].text, QStringLiteral("The registry information could not be shown: no program for "
+                                                "reading text files could be started.\n\nYou can open the file "
+                                                "yourself with any text editor:\n")
+                                     + DataFolder().AppendFileName(FeedbackFileName).ToAnsiString());
+        EXPECT_EQ(shown[2].type, UINT(WarningBoxFlags));
+        EXPECT_TRUE(shown[3].text.startsWith("The registry information will help")) << shown[3].text.toStdString();
+        EXPECT_TRUE(attachedDump(mailer));
+    }
 }
 
 TEST(Feedback, ADumpThatCannotBeWrittenIsReportedAndNothingIsMailed)

@@ -15,12 +15,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -35,13 +37,13 @@ QString size(uint64_t bytes)
 
 // C: is the test folder with 1 byte used of 100 GB, D: a write-protected drive
 // with 1 byte free, E: a drive without its medium, F: a share's drive that is
-// half full.
+// half full, G: a folder whose figures come from its file system.
 class DriveInfoFormTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        for (const char *name : {"Protected", "Share"})
+        for (const char *name : {"Protected", "Share", "Host"})
             std::filesystem::create_directories(TestHostFolder() + "/" + name);
         const QString hundred = QString::number(HundredGB);
         WriteDriveMap(
@@ -51,7 +53,8 @@ protected:
                           "", "1", hundred}) +
             DriveMapLine("E:", TestHostFolder() + "/NoMedium", "removable", "E0E0E0E0", "Card") +
             DriveMapLine({"F:", QString::fromStdString(TestHostFolder() + "/Share"), "remote,source=//srv/pics",
-                          "5EED0001", "Pics", "500", "1000"}));
+                          "5EED0001", "Pics", "500", "1000"}) +
+            DriveMapLine("G:", TestHostFolder() + "/Host", "fixed", "60006000", "Host"));
         m_globals.emplace();
     }
     void TearDown() override { m_globals.reset(); }
@@ -85,9 +88,31 @@ protected:
     std::optional<GlobalsScope> m_globals;
 };
 
+// What df says of the file system that holds hostFolder, in the dialog's
+// words: sizes as the dialog writes them, and Use% ("46%").
+struct DfFigures
+{
+    QString size, used, available, percent;
+    bool operator==(const DfFigures &) const = default;
+};
+
+DfFigures dfOf(const std::string &hostFolder)
+{
+    QProcess df;
+    df.start("df", {"-B1", "--output=size,used,avail,pcent", QString::fromStdString(hostFolder)});
+    EXPECT_TRUE(df.waitForFinished()) << "df did not run";
+    const QList<QByteArray> lines = df.readAllStandardOutput().trimmed().split('\n');
+    const QStringList fields = QString::fromUtf8(lines.last()).simplified().split(u' ');
+    if (lines.size() != 2 || fields.size() != 4) {
+        ADD_FAILURE() << "df answered: " << lines.join('\n').toStdString();
+        return {};
+    }
+    return {size(fields[0].toULongLong()), size(fields[1].toULongLong()), size(fields[2].toULongLong()), fields[3]};
+}
+
 } // namespace
 
-TEST(DriveInfoPercent, RoundsAndKeepsEmptyAndFullForTheEnds)
+TEST(DriveInfoPercent, RoundsUpAndKeepsEmptyAndFullForTheEnds)
 {
     const struct
     {
@@ -100,7 +125,7 @@ TEST(DriveInfoPercent, RoundsAndKeepsEmptyAndFullForTheEnds)
         {HundredGB, HundredGB, "Full"},
         {0, 0, ""},
         {1, 0, ""},
-        {1, 3, "33% full"},
+        {1, 3, "34% full"},   // rounded up, as df rounds
         {2, 3, "67% full"},
         {1, 2, "50% full"},
         {UINT64_MAX - 1, UINT64_MAX, "99% full"},
@@ -122,6 +147,7 @@ TEST(DriveInfoLines, CountsOf2To31AndMoreStayPositive)
     drive.serialNumber = 0x89ABCDEF;
     drive.totalBytes = 4000;
     drive.freeBytes = 1000;
+    drive.usedBytes = 3000;
     drive.freeClusters = 0x80000000u;
     drive.totalClusters = 0xFFFFFFFFu;
     drive.bytesPerSector = 65536;
@@ -255,4 +281,30 @@ TEST_F(DriveInfoFormTest, ColoursComeFromAndGoBackToTheProgramOptions)
     stored.Load();
     EXPECT_EQ(stored.GetInt(TProgramOptions::UsedDiskColour), 0x00FF00);
     EXPECT_EQ(stored.GetInt(TProgramOptions::FreeDiskColour), 0xFF00FF);
+}
+
+// Used, free and capacity as df shows them for the same file system, whose
+// reserve for the superuser is neither used nor free to the user.
+TEST_F(DriveInfoFormTest, AHostDriveShowsTheFiguresOfDf)
+{
+    const std::string host = TestHostFolder() + "/Host";
+    // Other programs write to the file system meanwhile: the dialog is
+    // compared with df once df shows the same before and after it.
+    DfFigures before, after;
+    Shown shown;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        before = dfOf(host);
+        shown = showFor("G:");
+        after = dfOf(host);
+        if (before == after)
+            break;
+    }
+    ASSERT_EQ(before, after) << "the file system kept changing";
+    EXPECT_EQ(shown.used, after.used);
+    EXPECT_EQ(shown.free, after.available);
+    EXPECT_EQ(shown.capacity, after.size);
+    EXPECT_EQ(shown.percent, after.percent + " full");
+    ASSERT_EQ(shown.lines.size(), 13);
+    EXPECT_EQ(shown.lines.mid(5, 3), (QStringList{"Used space: " + after.used + " (" + after.percent + " full)",
+                                                  "Free space: " + after.available, "Capacity: " + after.size}));
 }
