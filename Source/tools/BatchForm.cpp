@@ -49,6 +49,9 @@ namespace {
 const char BatchSection[] = "Batch Engine";
 const char StateFilter[] = "Batch Engine State Files (*.zile)|*.zile|All Files (*.*)|*.*";
 const char StateExtension[] = ".zile";
+// What the dialogs give a name typed without one, before they check it: the
+// overwrite question and the must-exist check are about the file meant.
+const char StateDefaultExt[] = "zile";
 // An add's slice: long enough to list many entries, short enough that the
 // window answers at once.
 constexpr int AddSliceMs = 15;
@@ -522,6 +525,7 @@ void TBatchForm1::Open1Click()
     dialog.Filter = StateFilter;
     dialog.InitialDir = initialDir(OpenInitialDir).toStdString();
     dialog.FileName = CPath(CString(m_stateFile)).GetFilePart().c_str();
+    dialog.DefaultExt = StateDefaultExt;
     dialog.Options = ofFileMustExist | ofPathMustExist;
     if (!dialog.Execute(this))
         return;
@@ -545,6 +549,7 @@ void TBatchForm1::SaveAs1Click()
     dialog.Filter = StateFilter;
     dialog.InitialDir = initialDir(SaveInitialDir).toStdString();
     dialog.FileName = CPath(CString(m_stateFile)).GetFilePart().c_str();
+    dialog.DefaultExt = StateDefaultExt;
     dialog.Options = ofOverwritePrompt | ofPathMustExist;
     if (!dialog.Execute(this))
         return;

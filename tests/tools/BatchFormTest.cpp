@@ -1,5 +1,6 @@
 #include "BatchTestSupport.h"
 #include "../lib/AviTestSupport.h"
+#include "../windows/ModalScript.h"
 
 #include <lib/ProductInfo.h>
 #include <Source/engine/UserMessages.h>
@@ -15,7 +16,9 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -273,6 +276,44 @@ TEST_F(BatchFormTest, AStateFileNameGetsItsExtensionOnce)
     EXPECT_EQ(TBatchForm1::WithStateExtension("C:\\work"), "C:\\work.zile");
     EXPECT_EQ(TBatchForm1::WithStateExtension("C:\\work.ZILE"), "C:\\work.ZILE");
     EXPECT_EQ(TBatchForm1::WithStateExtension("C:\\work.txt"), "C:\\work.txt.zile");
+}
+
+// A name typed without its extension means the state file: the save dialog
+// asks before replacing it, and the open dialog finds it.
+TEST_F(BatchFormTest, TheStateDialogsTakeANameTypedWithoutItsExtensionForTheStateFile)
+{
+    writePhotos("disc/Trip", 2);
+    TBatchForm1 form;
+    form.show();
+    add(form, "D:\\Trip", false);
+    form.SaveState("C:\\trip.zile");
+    const QByteArray saved = ReadHostFile(host("trip.zile"));
+    const auto typeTrip = [](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>("fileNameEdit")->setText(QString::fromStdString(TestHostFolder() + "/trip"));
+        dialog.accept();   // as OK does
+    };
+    form.TreeView->RemoveAll();
+    {
+        MessageBoxScript boxes({IDNO});
+        // After No the dialog stays open: the user then cancels it.
+        ModalScript script({[&](QDialog &dialog) {
+            typeTrip(dialog);
+            dialog.reject();
+        }});
+        form.SaveAs1Click();
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, TestWindowsPath("trip.zile") + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(ReadHostFile(host("trip.zile")), saved) << "No leaves the file as it was";
+        EXPECT_FALSE(HostFileExists(host("trip")));
+    }
+    {
+        MessageBoxScript boxes;
+        ModalScript script({typeTrip});
+        form.Open1Click();
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(form.StateFilePath(), TestWindowsPath("trip.zile"));
+        EXPECT_EQ(form.TreeView->ImageTotal(), 2);
+    }
 }
 
 TEST_F(BatchFormTest, TheClipPlaysWhileARunIsActiveAndAMissingOrDamagedClipOnlyCostsTheAnimation)
