@@ -351,6 +351,33 @@ TEST_F(BatchFormTest, TheClipPlaysWhileARunIsActiveAndAMissingOrDamagedClipOnlyC
     }
 }
 
+// A name that holds a line break of any kind stays on its own line.
+TEST(BatchLogTest, NoCharacterOfANameStartsALineOfItsOwn)
+{
+    const struct
+    {
+        const char *name;
+        char16_t breaker;
+    } cases[] = {
+        {"line feed", u'\n'},           {"carriage return", u'\r'}, {"vertical tab", u'\v'},
+        {"form feed", u'\f'},           {"delete", u'\x7f'},        {"next line", u'\x85'},
+        {"C1 control", u'\x9b'},        {"line separator", u'\u2028'}, {"paragraph separator", u'\u2029'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TBatchLog log;
+        log.AppendLogLine(QStringLiteral("Loaded OK - 'a%1End of Run'").arg(QChar(c.breaker)));
+        const QStringList lines = log.toPlainText().split(u'\n');
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Loaded OK - 'a End of Run'"))) << lines[0].toStdString();
+        EXPECT_EQ(log.document()->blockCount(), 1);
+    }
+    // Letters beyond ASCII stay as they are.
+    TBatchLog log;
+    log.AppendLogLine(QStringLiteral("caf\u00e9 \u65e5\u672c"));
+    EXPECT_TRUE(log.toPlainText().endsWith(QStringLiteral(" caf\u00e9 \u65e5\u672c")));
+}
+
 TEST(BatchLogTest, LinesHoldNoControlCharactersAndTheOldestGoPastTheCap)
 {
     TBatchLog log;
