@@ -10,6 +10,7 @@
 #include <Source/Glob.h>
 
 #include <lib/imaging/ImgLib.h>
+#include <platform/Exception.h>
 #include <platform/MemoryStatus.h>
 
 #include <exception>
@@ -141,11 +142,31 @@ bool TBatchEngine::SaveFolderBrowseFile(const CPath &folder)
 
 void TBatchEngine::endFolder()
 {
-    if (m_newCount > 0)
+    if (m_newCount > 0 && mayReplaceBrowseFile())
         SaveFolderBrowseFile(m_folder);
     m_records.ReleaseAll();
     m_records.RemoveAll();
     m_context->SendToOwner(UM_FOLDER_END, WPARAM(m_newCount), textParameter(m_folder));
+}
+
+// Only the old file's directory is read: its names, not its records.
+bool TBatchEngine::mayReplaceBrowseFile()
+{
+    if (!m_context->IsTerminated())
+        return true;
+    const CPath path = GetBrowseFilePath(m_folder);
+    if (!path.GetFileExists())
+        return true;
+    try {
+        for (const CString &name : ReadBrowseFileNames(path)) {
+            if (!isInFolderRecords(m_folder.AppendFileName(name)))
+                return false;
+        }
+    } catch (const Exception &) {
+        // What cannot be read cannot be compared: the file stays as it is.
+        return false;
+    }
+    return true;
 }
 
 // Whether the builders may start on the files of a folder before the run

@@ -47,6 +47,11 @@ public:
 // A run of no files still sends UM_FOLDER_END with 0 and an empty folder.
 // Sounds are asked for by UM_QUERY_AUDIO_FEEDBACK as the context plays them.
 //
+// A folder is written when one of its records was loaded anew, but a folder
+// the run did not finish (stopped) keeps the browse file it had unless the
+// new one names at least every record the old one did: a run that ignored
+// the old file must not replace it by a part.
+//
 // The owner pauses the run with SetPaused (it rests after its next message),
 // changes its priority with SetPriority (which its builders follow before
 // their next thumbnail), and stops it with Terminate(true)
@@ -90,6 +95,8 @@ private:
     bool isBuiltWhole(const CPath &folder) const;
     bool isInFolderRecords(const CPath &file);
     void report(CThumbBitmap *record, bool built);
+    // Whether the current folder's records may replace its browse file.
+    bool mayReplaceBrowseFile();
     // Saves the current folder when a record of it was loaded anew, empties
     // the run's list and tells the owner that the folder ended.
     void endFolder();
