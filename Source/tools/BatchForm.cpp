@@ -778,10 +778,13 @@ LRESULT TBatchForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         endRun();
         return 0;
     case UM_FOLDER_BEGIN:
+        m_createdInFolder = 0;
         RichEdit1->AppendLogLine(format("Folder '%s' begins", textOf(lParam)));
         return 0;
     case UM_FOLDER_END: {
-        const int64_t count = int64_t(wParam);
+        // The engine's count takes in records it found loaded in the cache,
+        // which the log called "Already cached": only what the run built is new.
+        const int64_t count = m_createdInFolder;
         CString line;
         if (count < 1)
             line = "No new thumbnails were created";
@@ -800,6 +803,8 @@ LRESULT TBatchForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         TreeView->ShowRecordState(*record);
         const TThumbState state = record->GetState();
+        if (wParam != 0 && state == TThumbState::Loaded)
+            ++m_createdInFolder;
         const char *text = "Loaded OK";
         if (state == TThumbState::Failed)
             text = "** FAILED TO LOAD";

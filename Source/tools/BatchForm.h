@@ -163,6 +163,7 @@ private:
     QTimer m_addTimer;                             // runs the add's slices
     CBatchThumbProgressContext *m_context = nullptr;   // one reference while a run is active
     QString m_stateFile;
+    int64_t m_createdInFolder = 0;   // thumbnails of the folder in hand that the run built and loaded
     int m_priority = 3;
     bool m_saving = false;       // between the engine's browse-file save messages
     bool m_stopAdding = false;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -138,6 +139,29 @@ TEST_F(BatchFormTest, ARunBuildsEveryFolderLogsItAndMarksEveryFile)
     ASSERT_TRUE(runUntil([&] { return !form.IsRunning(); }));
     EXPECT_TRUE(logLines(form).contains("Loading browse file 'D:\\Trip\\Day1\\Thumbnail.zilo'..."));
     EXPECT_TRUE(logLines(form).contains("No new thumbnails were created"));
+}
+
+// The log never says a thumbnail was created that it called cached.
+TEST_F(BatchFormTest, ARerunThatIgnoresBrowseFilesCountsOnlyTheThumbnailsItBuilt)
+{
+    writePhotos("disc/Trip", 3);
+    TBatchForm1 form;
+    form.show();
+    add(form, "D:\\Trip", false);
+    form.StartEngine();
+    ASSERT_TRUE(runUntil([&] { return !form.IsRunning(); }));
+    EXPECT_TRUE(logLines(form).contains("3 new thumbnails were created"));
+
+    // The cache holds the three built: the rerun finds them there.
+    form.RichEdit1->ClearLog();
+    form.Command("Ignore1")->setChecked(true);
+    form.StartEngine();
+    ASSERT_TRUE(runUntil([&] { return !form.IsRunning(); }));
+    const QStringList lines = logLines(form);
+    EXPECT_EQ(lines.filter(QRegularExpression("^Already cached - ")).size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("No new thumbnails were created")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression("^\\d+ new thumbnails? w(as|ere) created$")).isEmpty());
+    EXPECT_TRUE(lines.contains("Saved OK - Browse file 'D:\\Trip\\Thumbnail.zilo'")) << "the browse file is written anew";
 }
 
 TEST_F(BatchFormTest, PauseIsUsableInARunAfterAStopDuringABrowseFileSave)
