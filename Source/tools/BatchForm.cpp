@@ -700,8 +700,11 @@ void TBatchForm1::StopEngine()
     m_context->Release();
     m_context = nullptr;
     m_saving = false;
-    // The engine's own end is not delivered once it is stopped: the log says
-    // so itself.
+    // The engine's own ends are not delivered once it is stopped: the log
+    // says so itself, for the folder in hand and for the run.
+    if (!m_folderInHand.isEmpty())
+        RichEdit1->AppendLogLine(format("Folder '%s' aborted", m_folderInHand));
+    m_folderInHand.clear();
     RichEdit1->AppendLogLine(QStringLiteral("** Run Aborted **"));
     showAnimation();
     UpdateEngineControls();
@@ -731,7 +734,7 @@ void TBatchForm1::PriorityMenu1Click(int tag)
 
 bool TBatchForm1::runWasStopped() const
 {
-    return !m_context || m_context->IsTerminated();
+    return !m_context || m_context->IsTerminated() || m_context->HasFailed();
 }
 
 void TBatchForm1::endRun()
@@ -778,10 +781,12 @@ LRESULT TBatchForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         endRun();
         return 0;
     case UM_FOLDER_BEGIN:
+        m_folderInHand = textOf(lParam);
         m_createdInFolder = 0;
-        RichEdit1->AppendLogLine(format("Folder '%s' begins", textOf(lParam)));
+        RichEdit1->AppendLogLine(format("Folder '%s' begins", m_folderInHand));
         return 0;
     case UM_FOLDER_END: {
+        m_folderInHand.clear();
         // The engine's count takes in records it found loaded in the cache,
         // which the log called "Already cached": only what the run built is new.
         const int64_t count = m_createdInFolder;

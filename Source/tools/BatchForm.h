@@ -141,7 +141,8 @@ private:
     TMenuItem *addFileItem(const char *name, const char *caption, const char *key, void (TBatchForm1::*handler)());
 
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
-    // The run ended or was stopped: a run that the window stopped counts as aborted.
+    // The run ended or was stopped: a run that the window stopped, or that an
+    // error ended, counts as aborted.
     bool runWasStopped() const;
     void endRun();
     // One more record seen; the caption follows when its percentage changes.
@@ -163,6 +164,7 @@ private:
     QTimer m_addTimer;                             // runs the add's slices
     CBatchThumbProgressContext *m_context = nullptr;   // one reference while a run is active
     QString m_stateFile;
+    QString m_folderInHand;      // between the engine's folder begin and end
     int64_t m_createdInFolder = 0;   // thumbnails of the folder in hand that the run built and loaded
     int m_priority = 3;
     bool m_saving = false;       // between the engine's browse-file save messages

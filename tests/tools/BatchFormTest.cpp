@@ -164,6 +164,25 @@ TEST_F(BatchFormTest, ARerunThatIgnoresBrowseFilesCountsOnlyTheThumbnailsItBuilt
     EXPECT_TRUE(lines.contains("Saved OK - Browse file 'D:\\Trip\\Thumbnail.zilo'")) << "the browse file is written anew";
 }
 
+TEST_F(BatchFormTest, AStoppedRunLogsTheFolderItWasInAsAborted)
+{
+    writePhotos("disc/Trip", 2);
+    TBatchForm1 form;
+    form.show();
+    add(form, "D:\\Trip", false);
+    form.StartEngine();
+    form.Button2Click();   // the engine rests; the folder's begin is given by hand
+    SendMessage(form.Handle(), UM_FOLDER_BEGIN, 0, reinterpret_cast<LPARAM>("D:\\Trip"));
+    form.Button1Click();
+    for (int turn = 0; turn < 50; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QStringList lines = logLines(form);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"Folder 'D:\\Trip' aborted", "** Run Aborted **"}))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.count("Folder 'D:\\Trip' aborted"), 1);
+}
+
 TEST_F(BatchFormTest, PauseIsUsableInARunAfterAStopDuringABrowseFileSave)
 {
     writePhotos("disc/Trip", 2);
