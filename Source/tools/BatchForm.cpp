@@ -418,15 +418,26 @@ void TBatchForm1::SetCaptionGradient(TGradEnabled mode)
 
 // ---- Showing, hiding, closing ------------------------------------------------
 
+void TBatchForm1::setVisible(bool visible)
+{
+    // The saved place is given while the window is still hidden. Given in
+    // the show event, while the native window was being mapped, it could
+    // leave the toolkit with a place the window was not at: the menus then
+    // dropped from the screen's corner until the window was moved.
+    if (visible && isHidden()) {
+        setGeometry(Options.GetInt(WindowX), Options.GetInt(WindowY), Options.GetInt(WindowWidth),
+                    Options.GetInt(WindowHeight));
+        if (Options.GetInt(Maximised) != 0)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    QWidget::setVisible(visible);
+}
+
 void TBatchForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    setGeometry(Options.GetInt(WindowX), Options.GetInt(WindowY), Options.GetInt(WindowWidth),
-                Options.GetInt(WindowHeight));
-    if (Options.GetInt(Maximised) != 0)
-        setWindowState(windowState() | Qt::WindowMaximized);
     SetPriority(Options.GetInt(Priority));
     m_logPanel->setVisible(Options.GetInt(ShowLog) != 0);
     AudioCheckBox->setChecked(Options.GetInt(AudioFeedback) != 0);

@@ -76,6 +76,8 @@ public:
     static QString WithStateExtension(const QString &name);
     void UpdateRecentList(const QString &name);
     void UpdateEngineControls();
+    // Showing takes the saved place, size and state first.
+    void setVisible(bool visible) override;
     // The thread priority of the next run, and of the present one: 1 lowest to 5 highest.
     void SetPriority(int priority);
     int GetPriority() const { return m_priority; }
