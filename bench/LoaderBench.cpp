@@ -6,13 +6,19 @@
 // - the basket: "Basket.zilb" of 100,000 lines, 90,000 paths on drives that
 //   are not there now (discs taken out) and 10,000 of them again in other
 //   case; each load by a new basket window, as at a start.
+// - the batch state file: 100,000 folders of one photograph each (100 groups
+//   of 1,000) written by the batch window's own writer; each load into a new
+//   work list.
 // Settings and the program folder go to the scratch folder unless
 // ZILO_REGISTRY and ZILO_PROGRAM_FOLDER are set.
 
 #include "BenchEnvironment.h"
 #include "BenchGlobals.h"
 
+#include <Source/engine/VolumePath.h>
 #include <Source/tools/BasketForm.h>
+#include <Source/tools/BatchState.h>
+#include <Source/tools/BatchWorkList.h>
 #include <platform/HostPath.h>
 #include <platform/ModalDialog.h>
 
@@ -99,6 +105,47 @@ int basketLoad(int rounds)
     return 0;
 }
 
+constexpr int StateGroups = 100;
+constexpr int StateFoldersPerGroup = 1000;
+
+bool writeStateFile(const QString &file)
+{
+    TBatchWorkList list;
+    CVolumeData *volume = list.FindOrAddVolume(VolumeTextOf(VolumePathFromDrivePath(CPath("C:\\"))));
+    if (!volume)
+        return false;
+    for (int group = 0; group < StateGroups; ++group) {
+        for (int index = 0; index < StateFoldersPerGroup; ++index) {
+            CString relative;
+            relative.Format("\\Photos\\G%03d\\F%04d\\", group, index);
+            list.AddFile(list.AddFolder(*volume, relative), "p.jpg");
+        }
+    }
+    return SaveStateFile(list, file);
+}
+
+int stateFileLoad(const fs::path &scratch, int rounds)
+{
+    const QString file = QString::fromStdString(WindowsPathFromHost((scratch / "Work.zile").string()));
+    if (!writeStateFile(file)) {
+        std::fprintf(stderr, "the state file could not be written\n");
+        return 1;
+    }
+    std::vector<double> loads;
+    for (int round = 0; round < rounds; ++round) {
+        TBatchWorkList list;
+        const Clock::time_point start = Clock::now();
+        const bool whole = LoadStateFile(list, file);
+        loads.push_back(msSince(start));
+        if (!whole || list.FolderTotal() < StateGroups * StateFoldersPerGroup) {
+            std::fprintf(stderr, "the state file loaded %d folders\n", list.FolderTotal());
+            return 1;
+        }
+    }
+    reportSpread("state file load, 100,000 folders", loads, 500);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,5 +162,6 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     SetModalResponder([](QDialog &dialog) { dialog.reject(); });
     const TBenchGlobals globals;
-    return basketLoad(rounds);
+    const int basket = basketLoad(rounds);
+    return stateFileLoad(scratch, rounds) != 0 ? 1 : basket;
 }

@@ -10,7 +10,10 @@
 #include <Source/Glob.h>
 
 #include <lib/imaging/ImgLib.h>
+#include <platform/Exception.h>
 #include <platform/MemoryStatus.h>
+
+#include <QScopeGuard>
 
 #include <exception>
 #include <optional>
@@ -68,8 +71,14 @@ void TBatchEngine::Execute()
     const LPARAM fileCount = LPARAM(m_files.size());
     m_context->SendToOwner(UM_RUN_BEGIN, 0, fileCount);
     const std::vector<TFolderSpan> spans = folderSpans();
-    for (size_t span = 0; span < spans.size() && !m_context->IsTerminated();)
-        span = buildSpans(spans, span);
+    try {
+        for (size_t span = 0; span < spans.size() && !m_context->IsTerminated();)
+            span = buildSpans(spans, span);
+    } catch (const std::exception &error) {
+        // The folder in hand is left unfinished; the window hears why.
+        m_context->SetFailed();
+        m_context->ReportText(error.what(), WarningBoxFlags);
+    }
     endFolder();
     m_context->SendToOwner(UM_RUN_END, 0, fileCount);
     m_context->LoadComplete();
@@ -141,11 +150,31 @@ bool TBatchEngine::SaveFolderBrowseFile(const CPath &folder)
 
 void TBatchEngine::endFolder()
 {
-    if (m_newCount > 0)
+    if (m_newCount > 0 && mayReplaceBrowseFile())
         SaveFolderBrowseFile(m_folder);
     m_records.ReleaseAll();
     m_records.RemoveAll();
     m_context->SendToOwner(UM_FOLDER_END, WPARAM(m_newCount), textParameter(m_folder));
+}
+
+// Only the old file's directory is read: its names, not its records.
+bool TBatchEngine::mayReplaceBrowseFile()
+{
+    if (!m_context->IsTerminated() && !m_context->HasFailed())
+        return true;
+    const CPath path = GetBrowseFilePath(m_folder);
+    if (!path.GetFileExists())
+        return true;
+    try {
+        for (const CString &name : ReadBrowseFileNames(path)) {
+            if (!isInFolderRecords(m_folder.AppendFileName(name)))
+                return false;
+        }
+    } catch (const Exception &) {
+        // What cannot be read cannot be compared: the file stays as it is.
+        return false;
+    }
+    return true;
 }
 
 // Whether the builders may start on the files of a folder before the run
@@ -187,10 +216,18 @@ size_t TBatchEngine::buildSpans(const std::vector<TFolderSpan> &spans, size_t fi
     const int builders = TScanThread::BuilderCount();
     const std::vector<std::optional<TImageHandler>> handlers = readUncachedHandlers(files, m_context, builders);
     std::vector<CThumbBitmap *> records;   // one reference each until reported
+    std::vector<bool> reported;
+    // An error on the way must not keep the records in the cache for good.
+    const auto releaseUnreported = qScopeGuard([&] {
+        for (size_t index = 0; index < records.size(); ++index) {
+            if (index >= reported.size() || !reported[index])
+                records[index]->Release();
+        }
+    });
     for (size_t index = 0; index < files.size() && !m_context->ShouldStop(); ++index)
         records.push_back(FindOrCreateThumbBitmap(files[index], handlers[index] ? &*handlers[index] : nullptr));
 
-    std::vector<bool> reported(records.size());
+    reported.resize(records.size());
     size_t span = first;
     {
         TBuildAhead pool(records, m_context, builders, this);
@@ -205,10 +242,6 @@ size_t TBatchEngine::buildSpans(const std::vector<TFolderSpan> &spans, size_t fi
                 reported[size_t(built)] = true;
             }
         }
-    }
-    for (size_t index = 0; index < records.size(); ++index) {
-        if (!reported[index])
-            records[index]->Release();
     }
     return span;
 }

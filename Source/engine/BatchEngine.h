@@ -8,6 +8,7 @@
 #include <platform/Thread.h>
 #include <platform/Types.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,14 @@ public:
     using CThumbProgressContext::CThumbProgressContext;
 
     void ReportText(const CString &text, UINT flags) override;
+
+    // Set by the engine when an error ended its run before the list did:
+    // the folder in hand and the run count as aborted, as after a stop.
+    void SetFailed() { m_failed = true; }
+    bool HasFailed() const { return m_failed.load(); }
+
+private:
+    std::atomic<bool> m_failed = false;
 };
 
 // Builds the browse files of a list of folders in the background. The owner
@@ -46,6 +55,15 @@ public:
 //   UM_RUN_END                    wParam 0, lParam the number of files
 // A run of no files still sends UM_FOLDER_END with 0 and an empty folder.
 // Sounds are asked for by UM_QUERY_AUDIO_FEEDBACK as the context plays them.
+//
+// An error that ends the run (the thread's own, not a file's) is reported
+// by UM_REPORT_TEXT and marks the context failed; the folder in hand and the
+// run then end as above.
+//
+// A folder is written when one of its records was loaded anew, but a folder
+// the run did not finish (stopped, or ended by an error) keeps the browse
+// file it had unless the new one names at least every record the old one
+// did: a run that ignored the old file must not replace it by a part.
 //
 // The owner pauses the run with SetPaused (it rests after its next message),
 // changes its priority with SetPriority (which its builders follow before
@@ -90,6 +108,8 @@ private:
     bool isBuiltWhole(const CPath &folder) const;
     bool isInFolderRecords(const CPath &file);
     void report(CThumbBitmap *record, bool built);
+    // Whether the current folder's records may replace its browse file.
+    bool mayReplaceBrowseFile();
     // Saves the current folder when a record of it was loaded anew, empties
     // the run's list and tells the owner that the folder ended.
     void endFolder();

@@ -676,24 +676,40 @@ CPath ReadBrowseFileFolder(const CPath &path)
     return folder;
 }
 
+// The directory of the browse file open as file, up to its record blocks,
+// with only the entries a load would read. Empty for a file of another
+// version. Raises Exception for a damaged or too large file.
+static std::vector<DirectoryEntry> readPlacedDirectory(TFileStream &file)
+{
+    const int64_t fileSize = file.Size();
+    if (fileSize > MaxBrowseFileBytes)
+        throw Exception(BadBrowseFileText);
+    CArchive archive(&file, ArRead);
+    readMagic(archive);
+    if (archive.readValue<uint16_t>() != BrowseFileVersion)
+        return {};
+    CString storedFolder;
+    archive >> storedFolder;
+    const uint32_t count = archive.readValue<uint32_t>();
+    archive.readValue<uint8_t>();   // sort property and direction
+    archive.readValue<uint8_t>();
+    return placeBlocks(readDirectory(archive, count), uint64_t(file.Position()), uint64_t(fileSize));
+}
+
+std::vector<CString> ReadBrowseFileNames(const CPath &path)
+{
+    TFileStream file(path.ToAnsiString(), fmOpenRead | fmShareDenyWrite);
+    std::vector<CString> names;
+    for (DirectoryEntry &entry : readPlacedDirectory(file))
+        names.push_back(std::move(entry.name));
+    return names;
+}
+
 CThumbBitmap *ReadFirstBrowseRecord(const CPath &path, const CPath &folder)
 {
     try {
         TFileStream file(path.ToAnsiString(), fmOpenRead | fmShareDenyWrite);
-        const int64_t fileSize = file.Size();
-        if (fileSize > MaxBrowseFileBytes)
-            return nullptr;
-        CArchive archive(&file, ArRead);
-        readMagic(archive);
-        if (archive.readValue<uint16_t>() != BrowseFileVersion)
-            return nullptr;
-        CString storedFolder;
-        archive >> storedFolder;
-        const uint32_t count = archive.readValue<uint32_t>();
-        archive.readValue<uint8_t>();   // sort property and direction: not shown
-        archive.readValue<uint8_t>();
-        const std::vector<DirectoryEntry> entries =
-            placeBlocks(readDirectory(archive, count), uint64_t(file.Position()), uint64_t(fileSize));
+        const std::vector<DirectoryEntry> entries = readPlacedDirectory(file);
         if (entries.empty())
             return nullptr;
         // The first block alone, as a file of its own.

@@ -99,6 +99,12 @@ private:
 // reference for the caller; null for a file that is damaged, of another
 // version, holds no record or cannot be read.
 CThumbBitmap *ReadFirstBrowseRecord(const CPath &path, const CPath &folder);
+// The names of the records in the browse file at path that a load would
+// read (entries whose blocks are misplaced left out), without reading a
+// record: a whole directory, yet never more than the file's bytes can list.
+// Empty for a file of another version; raises Exception for a file that
+// cannot be opened or is damaged.
+std::vector<CString> ReadBrowseFileNames(const CPath &path);
 // Whether path may be deleted as folder's browse file: a file ending ".zilo"
 // that begins with the browse file's magic, lying right in folder or in the
 // central browse-file folder. A setting may name any file; this keeps every

@@ -49,6 +49,9 @@ namespace {
 const char BatchSection[] = "Batch Engine";
 const char StateFilter[] = "Batch Engine State Files (*.zile)|*.zile|All Files (*.*)|*.*";
 const char StateExtension[] = ".zile";
+// What the dialogs give a name typed without one, before they check it: the
+// overwrite question and the must-exist check are about the file meant.
+const char StateDefaultExt[] = "zile";
 // An add's slice: long enough to list many entries, short enough that the
 // window answers at once.
 constexpr int AddSliceMs = 15;
@@ -415,15 +418,26 @@ void TBatchForm1::SetCaptionGradient(TGradEnabled mode)
 
 // ---- Showing, hiding, closing ------------------------------------------------
 
+void TBatchForm1::setVisible(bool visible)
+{
+    // The saved place is given while the window is still hidden. Given in
+    // the show event, while the native window was being mapped, it could
+    // leave the toolkit with a place the window was not at: the menus then
+    // dropped from the screen's corner until the window was moved.
+    if (visible && isHidden()) {
+        setGeometry(Options.GetInt(WindowX), Options.GetInt(WindowY), Options.GetInt(WindowWidth),
+                    Options.GetInt(WindowHeight));
+        if (Options.GetInt(Maximised) != 0)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    QWidget::setVisible(visible);
+}
+
 void TBatchForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    setGeometry(Options.GetInt(WindowX), Options.GetInt(WindowY), Options.GetInt(WindowWidth),
-                Options.GetInt(WindowHeight));
-    if (Options.GetInt(Maximised) != 0)
-        setWindowState(windowState() | Qt::WindowMaximized);
     SetPriority(Options.GetInt(Priority));
     m_logPanel->setVisible(Options.GetInt(ShowLog) != 0);
     AudioCheckBox->setChecked(Options.GetInt(AudioFeedback) != 0);
@@ -522,6 +536,7 @@ void TBatchForm1::Open1Click()
     dialog.Filter = StateFilter;
     dialog.InitialDir = initialDir(OpenInitialDir).toStdString();
     dialog.FileName = CPath(CString(m_stateFile)).GetFilePart().c_str();
+    dialog.DefaultExt = StateDefaultExt;
     dialog.Options = ofFileMustExist | ofPathMustExist;
     if (!dialog.Execute(this))
         return;
@@ -545,6 +560,7 @@ void TBatchForm1::SaveAs1Click()
     dialog.Filter = StateFilter;
     dialog.InitialDir = initialDir(SaveInitialDir).toStdString();
     dialog.FileName = CPath(CString(m_stateFile)).GetFilePart().c_str();
+    dialog.DefaultExt = StateDefaultExt;
     dialog.Options = ofOverwritePrompt | ofPathMustExist;
     if (!dialog.Execute(this))
         return;
@@ -695,8 +711,11 @@ void TBatchForm1::StopEngine()
     m_context->Release();
     m_context = nullptr;
     m_saving = false;
-    // The engine's own end is not delivered once it is stopped: the log says
-    // so itself.
+    // The engine's own ends are not delivered once it is stopped: the log
+    // says so itself, for the folder in hand and for the run.
+    if (!m_folderInHand.isEmpty())
+        RichEdit1->AppendLogLine(format("Folder '%s' aborted", m_folderInHand));
+    m_folderInHand.clear();
     RichEdit1->AppendLogLine(QStringLiteral("** Run Aborted **"));
     showAnimation();
     UpdateEngineControls();
@@ -726,7 +745,7 @@ void TBatchForm1::PriorityMenu1Click(int tag)
 
 bool TBatchForm1::runWasStopped() const
 {
-    return !m_context || m_context->IsTerminated();
+    return !m_context || m_context->IsTerminated() || m_context->HasFailed();
 }
 
 void TBatchForm1::endRun()
@@ -773,10 +792,15 @@ LRESULT TBatchForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         endRun();
         return 0;
     case UM_FOLDER_BEGIN:
-        RichEdit1->AppendLogLine(format("Folder '%s' begins", textOf(lParam)));
+        m_folderInHand = textOf(lParam);
+        m_createdInFolder = 0;
+        RichEdit1->AppendLogLine(format("Folder '%s' begins", m_folderInHand));
         return 0;
     case UM_FOLDER_END: {
-        const int64_t count = int64_t(wParam);
+        m_folderInHand.clear();
+        // The engine's count takes in records it found loaded in the cache,
+        // which the log called "Already cached": only what the run built is new.
+        const int64_t count = m_createdInFolder;
         CString line;
         if (count < 1)
             line = "No new thumbnails were created";
@@ -795,6 +819,8 @@ LRESULT TBatchForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         TreeView->ShowRecordState(*record);
         const TThumbState state = record->GetState();
+        if (wParam != 0 && state == TThumbState::Loaded)
+            ++m_createdInFolder;
         const char *text = "Loaded OK";
         if (state == TThumbState::Failed)
             text = "** FAILED TO LOAD";

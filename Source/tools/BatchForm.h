@@ -76,6 +76,8 @@ public:
     static QString WithStateExtension(const QString &name);
     void UpdateRecentList(const QString &name);
     void UpdateEngineControls();
+    // Showing takes the saved place, size and state first.
+    void setVisible(bool visible) override;
     // The thread priority of the next run, and of the present one: 1 lowest to 5 highest.
     void SetPriority(int priority);
     int GetPriority() const { return m_priority; }
@@ -141,7 +143,8 @@ private:
     TMenuItem *addFileItem(const char *name, const char *caption, const char *key, void (TBatchForm1::*handler)());
 
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
-    // The run ended or was stopped: a run that the window stopped counts as aborted.
+    // The run ended or was stopped: a run that the window stopped, or that an
+    // error ended, counts as aborted.
     bool runWasStopped() const;
     void endRun();
     // One more record seen; the caption follows when its percentage changes.
@@ -163,6 +166,8 @@ private:
     QTimer m_addTimer;                             // runs the add's slices
     CBatchThumbProgressContext *m_context = nullptr;   // one reference while a run is active
     QString m_stateFile;
+    QString m_folderInHand;      // between the engine's folder begin and end
+    int64_t m_createdInFolder = 0;   // thumbnails of the folder in hand that the run built and loaded
     int m_priority = 3;
     bool m_saving = false;       // between the engine's browse-file save messages
     bool m_stopAdding = false;

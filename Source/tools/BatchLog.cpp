@@ -16,13 +16,23 @@ TBatchLog::TBatchLog(QWidget *parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(false);
 }
 
+// A character that could end a line of the log or start a new one: the
+// controls (below the blank, DEL, and the C1 set with NEL) and Unicode's own
+// line and paragraph separators. A name holding one must not forge a line.
+static bool breaksLine(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
+
 void TBatchLog::AppendLogLine(const QString &text)
 {
     QString line = QLocale::system().toString(QTime::currentTime(), QStringLiteral("HH:mm:ss"));
     line += u' ';
     line.reserve(line.size() + text.size());
     for (const QChar c : text)
-        line += c < u' ' ? u' ' : c;
+        line += breaksLine(c) ? u' ' : c;
     appendPlainText(line);
     ++m_linesWritten;
     // The latest line stays in view, wherever the user scrolled.

@@ -13,7 +13,8 @@ public:
     explicit TBatchLog(QWidget *parent = nullptr);
 
     // Adds the time in the long time format, a blank and text, with every
-    // character below the blank turned into a blank, and counts the line.
+    // control character and line or paragraph separator turned into a blank,
+    // and counts the line.
     void AppendLogLine(const QString &text);
     // Lines written since the log was last cleared.
     int LinesWritten() const { return m_linesWritten; }

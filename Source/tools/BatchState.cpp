@@ -6,10 +6,12 @@
 #include <Source/engine/VolumePath.h>
 #include <lib/Archive.h>
 #include <platform/Exception.h>
+#include <platform/HostPath.h>
 #include <platform/Stream.h>
 #include <platform/StringList.h>
 
 #include <cstring>
+#include <string_view>
 
 // Batch state file, little-endian.
 //   offset  size  meaning
@@ -26,6 +28,7 @@
 //                   "" ends the volume
 //                   ...
 //                 "" ends the file
+// Names pass IsListableName; at most MaxStateFolders volumes and folders.
 // An empty list is the magic, the version and one empty string: 9 bytes.
 
 namespace {
@@ -50,39 +53,25 @@ CString formatWithPath(const char *format, const QString &path)
     return message;
 }
 
-bool hasForbiddenCharacter(const CString &name, bool allowBackslash)
-{
-    for (int i = 0; i < name.GetLength(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name.GetAt(i));
-        if (c < ' ' || std::strchr("/:*?\"<>|", c))
-            return true;
-        if (c == '\\' && !allowBackslash)
-            return true;
-    }
-    return false;
-}
-
-// A file name that stays in its folder: no separator, not "." or "..".
+// A file name that a listing of its folder could give.
 bool isFileName(const CString &name)
 {
-    return !name.IsEmpty() && name.GetLength() <= MaxFileNameLength && !hasForbiddenCharacter(name, false)
-           && name != "." && name != "..";
+    return name.GetLength() <= MaxFileNameLength && IsListableName(name.c_str());
 }
 
-// "\" first and last, no empty, "." or ".." part between.
+// "\" first and last, and between them names that a listing could give.
 bool isRelativeFolder(const CString &folder, const CString &volumeText)
 {
     const int length = folder.GetLength();
     if (length < 1 || length + volumeText.GetLength() > MaxVolumePathLength)
         return false;
-    if (folder.GetAt(0) != '\\' || folder.GetAt(length - 1) != '\\' || hasForbiddenCharacter(folder, true))
+    if (folder.GetAt(0) != '\\' || folder.GetAt(length - 1) != '\\')
         return false;
     int start = 1;
     for (int i = 1; i < length; ++i) {
         if (folder.GetAt(i) != '\\')
             continue;
-        const CString part = folder.Mid(start, i - start);
-        if (part.IsEmpty() || part == "." || part == "..")
+        if (!IsListableName(std::string_view(folder.c_str() + start, size_t(i - start))))
             return false;
         start = i + 1;
     }
@@ -121,11 +110,14 @@ void readWorkList(CArchive &archive, TBatchWorkList &list, const QString &path)
         throw Exception(QString::fromLatin1(NotStateFileMessage));
     if (archive.readValue<uint32_t>() != StateVersion)
         throw Exception(QString::fromLatin1(OldStateFileMessage));
+    int nodeCount = 0;   // volumes and folders read, against MaxStateFolders
     for (;;) {
         CString volumeText;
         archive >> volumeText;
         if (volumeText.IsEmpty())
             return;
+        if (++nodeCount > MaxStateFolders)
+            throw damaged;
         CVolumeData *volume = IsVolumeText(volumeText) ? list.FindOrAddVolume(volumeText) : nullptr;
         if (!volume)
             throw damaged;
@@ -134,7 +126,7 @@ void readWorkList(CArchive &archive, TBatchWorkList &list, const QString &path)
             archive >> folder;
             if (folder.IsEmpty())
                 break;
-            if (!isRelativeFolder(folder, volumeText))
+            if (++nodeCount > MaxStateFolders || !isRelativeFolder(folder, volumeText))
                 throw damaged;
             QTreeWidgetItem *folderNode = list.FindFolder(*volume, folder);
             if (!folderNode)

@@ -19,6 +19,13 @@ bool SaveStateFile(const TBatchWorkList &list, const QString &path);
 // damage stays in the list. Answers whether the whole file was read.
 bool LoadStateFile(TBatchWorkList &list, const QString &path);
 
+// The most volumes and folders a state file may list, repeats included; a
+// file that lists more is damaged. A large photograph library keeps some
+// tens of thousands of folders (one a day for thirty years is 11,000), so
+// 250,000 is far beyond any real tree, while the nodes of a file that lists
+// that many (under 2 KB a folder of one file, as measured) stay some hundreds
+// of megabytes; a file's 64 MiB alone would let it list millions.
+inline constexpr int MaxStateFolders = 250000;
 // The longest recent list.
 inline constexpr int MaxRecentStateFiles = 8;
 // "Engine.txt" in the program folder.

@@ -164,11 +164,8 @@ CVolumeData *TBatchWorkList::VolumeOfNode(const QTreeWidgetItem *node) const
 
 CVolumeData *TBatchWorkList::FindVolume(const CString &volumeText) const
 {
-    for (const auto &volume : m_volumes) {
-        if (volume->volumeText == volumeText.c_str())
-            return volume.get();
-    }
-    return nullptr;
+    const auto found = m_byVolumeText.find(volumeText.c_str());
+    return found == m_byVolumeText.end() ? nullptr : found->second;
 }
 
 CVolumeData *TBatchWorkList::FindOrAddVolume(const CString &volumeText)
@@ -180,6 +177,7 @@ CVolumeData *TBatchWorkList::FindOrAddVolume(const CString &volumeText)
     auto volume = std::make_unique<CVolumeData>(volumeText);
     volume->node = new QTreeWidgetItem(this);
     SetImage(volume->node, volume->isShared() ? biSharedVolume : volume->isMapped() ? biMappedVolume : biSerialVolume);
+    m_byVolumeText.emplace(volumeText.c_str(), volume.get());
     m_volumes.push_back(std::move(volume));
     RefreshVolume(*m_volumes.back());
     return m_volumes.back().get();
@@ -188,6 +186,7 @@ CVolumeData *TBatchWorkList::FindOrAddVolume(const CString &volumeText)
 void TBatchWorkList::deleteVolume(CVolumeData *volume)
 {
     delete volume->node;
+    m_byVolumeText.erase(volume->volumeText.c_str());
     std::erase_if(m_volumes, [volume](const auto &entry) { return entry.get() == volume; });
 }
 
@@ -198,13 +197,8 @@ CString TBatchWorkList::RelativePathOf(const QTreeWidgetItem *folderNode)
 
 QTreeWidgetItem *TBatchWorkList::FindFolder(const CVolumeData &volume, const CString &relativePath) const
 {
-    const QString wanted = text(relativePath);
-    for (int i = 0; i < volume.node->childCount(); ++i) {
-        QTreeWidgetItem *folder = volume.node->child(i);
-        if (folder->data(0, RelativePathRole).toString() == wanted)
-            return folder;
-    }
-    return nullptr;
+    const auto found = volume.folders.find(relativePath.c_str());
+    return found == volume.folders.end() ? nullptr : found->second;
 }
 
 QString TBatchWorkList::folderText(const CVolumeData &volume, const CString &relativePath) const
@@ -226,6 +220,7 @@ QTreeWidgetItem *TBatchWorkList::AddFolder(CVolumeData &volume, const CString &r
     folder->setData(0, RelativePathRole, text(relativePath));
     folder->setText(0, folderText(volume, relativePath));
     SetImage(folder, biFolder);
+    volume.folders.emplace(relativePath.c_str(), folder);
     ++volume.folderCount;
     return folder;
 }
@@ -261,6 +256,7 @@ void TBatchWorkList::RemoveNode(QTreeWidgetItem *node)
     if (IsFolderNode(node)) {
         volume->imageCount -= node->childCount();
         --volume->folderCount;
+        volume->folders.erase(RelativePathOf(node).c_str());
     } else {
         --volume->imageCount;
     }
@@ -270,6 +266,7 @@ void TBatchWorkList::RemoveNode(QTreeWidgetItem *node)
 void TBatchWorkList::RemoveAll()
 {
     clear();
+    m_byVolumeText.clear();
     m_volumes.clear();
 }
 

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -47,6 +49,8 @@ struct CVolumeData
     CString label;
     CPath volumeText;                 // the stored form up to its first backslash
     QTreeWidgetItem *node = nullptr;  // owned by the tree
+    // The folder nodes under node, by their relative path ("\Pics\").
+    std::unordered_map<std::string, QTreeWidgetItem *> folders;
 };
 
 // The volume text of a stored folder form: the part before its first
@@ -121,6 +125,7 @@ private:
     QString folderText(const CVolumeData &volume, const CString &relativePath) const;
 
     std::vector<std::unique_ptr<CVolumeData>> m_volumes;
+    std::unordered_map<std::string, CVolumeData *> m_byVolumeText;   // m_volumes by volume text
 };
 
 // Adds folders to a work list in slices, so that the window answers while a

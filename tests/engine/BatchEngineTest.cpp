@@ -325,6 +325,52 @@ TEST_F(BatchEngineTest, AStopPartWayStillSavesTheFolderAndReturnsEveryReference)
     EXPECT_EQ(ThumbBitmapCache.GetStatistics().inUse, 0) << "every record let go";
 }
 
+// A run that ignores the browse files and is stopped part-way holds only
+// what it built: that replaces the old file only when it names every record
+// the old one did.
+TEST_F(BatchEngineTest, AStoppedFolderKeepsItsBrowseFileUnlessTheNewOneHoldsEveryOldRecord)
+{
+    const struct
+    {
+        const char *folder;
+        int oldRecords;   // the first files of the folder, in the old browse file
+        int stopAfter;    // statuses before the stop
+        bool kept;
+    } cases[] = {
+        {"Whole", 40, 3, true},
+        {"Small", 2, 5, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::vector<CPath> files;
+        for (int index = 0; index < 40; ++index)
+            files.push_back(image(QString("%1/a%2.jpg").arg(c.folder).arg(index, 2, 10, QChar('0'))));
+        {
+            BatchOwner first;
+            ASSERT_NO_FATAL_FAILURE(run(first, std::vector<CPath>(files.begin(), files.begin() + c.oldRecords)));
+        }
+        ASSERT_EQ(storedRecords(folder(c.folder)).size(), size_t(c.oldRecords));
+        const std::string browseFile = TestHostFolder() + "/" + c.folder + "/Thumbnail.zilo";
+        const QByteArray before = ReadHostFile(browseFile);
+
+        BatchOwner owner;
+        owner.ignoreBrowseFiles = true;
+        owner.onMessage = [&](const Message &message) {
+            if (message.id == UM_THUMBNAIL_STATUS && owner.count(UM_THUMBNAIL_STATUS) == c.stopAfter)
+                owner.stop();
+        };
+        ASSERT_NO_FATAL_FAILURE(run(owner, files));
+        if (c.kept) {
+            EXPECT_EQ(ReadHostFile(browseFile), before) << "the whole file stays";
+            continue;
+        }
+        const std::vector<StoredRecord> stored = storedRecords(folder(c.folder));
+        EXPECT_GE(stored.size(), size_t(c.stopAfter)) << "what the run built replaces the file";
+        EXPECT_LT(stored.size(), files.size()) << "the run ended early";
+    }
+    EXPECT_EQ(ThumbBitmapCache.GetStatistics().inUse, 0) << "every record let go";
+}
+
 TEST_F(BatchEngineTest, ARunStoppedBeforeItsThreadStartsDoesNothing)
 {
     const CPath a0 = image("A/a0.jpg");

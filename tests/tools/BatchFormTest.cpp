@@ -1,5 +1,6 @@
 #include "BatchTestSupport.h"
 #include "../lib/AviTestSupport.h"
+#include "../windows/ModalScript.h"
 
 #include <lib/ProductInfo.h>
 #include <Source/engine/UserMessages.h>
@@ -15,8 +16,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -135,6 +139,48 @@ TEST_F(BatchFormTest, ARunBuildsEveryFolderLogsItAndMarksEveryFile)
     ASSERT_TRUE(runUntil([&] { return !form.IsRunning(); }));
     EXPECT_TRUE(logLines(form).contains("Loading browse file 'D:\\Trip\\Day1\\Thumbnail.zilo'..."));
     EXPECT_TRUE(logLines(form).contains("No new thumbnails were created"));
+}
+
+// The log never says a thumbnail was created that it called cached.
+TEST_F(BatchFormTest, ARerunThatIgnoresBrowseFilesCountsOnlyTheThumbnailsItBuilt)
+{
+    writePhotos("disc/Trip", 3);
+    TBatchForm1 form;
+    form.show();
+    add(form, "D:\\Trip", false);
+    form.StartEngine();
+    ASSERT_TRUE(runUntil([&] { return !form.IsRunning(); }));
+    EXPECT_TRUE(logLines(form).contains("3 new thumbnails were created"));
+
+    // The cache holds the three built: the rerun finds them there.
+    form.RichEdit1->ClearLog();
+    form.Command("Ignore1")->setChecked(true);
+    form.StartEngine();
+    ASSERT_TRUE(runUntil([&] { return !form.IsRunning(); }));
+    const QStringList lines = logLines(form);
+    EXPECT_EQ(lines.filter(QRegularExpression("^Already cached - ")).size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("No new thumbnails were created")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression("^\\d+ new thumbnails? w(as|ere) created$")).isEmpty());
+    EXPECT_TRUE(lines.contains("Saved OK - Browse file 'D:\\Trip\\Thumbnail.zilo'")) << "the browse file is written anew";
+}
+
+TEST_F(BatchFormTest, AStoppedRunLogsTheFolderItWasInAsAborted)
+{
+    writePhotos("disc/Trip", 2);
+    TBatchForm1 form;
+    form.show();
+    add(form, "D:\\Trip", false);
+    form.StartEngine();
+    form.Button2Click();   // the engine rests; the folder's begin is given by hand
+    SendMessage(form.Handle(), UM_FOLDER_BEGIN, 0, reinterpret_cast<LPARAM>("D:\\Trip"));
+    form.Button1Click();
+    for (int turn = 0; turn < 50; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QStringList lines = logLines(form);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"Folder 'D:\\Trip' aborted", "** Run Aborted **"}))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.count("Folder 'D:\\Trip' aborted"), 1);
 }
 
 TEST_F(BatchFormTest, PauseIsUsableInARunAfterAStopDuringABrowseFileSave)
@@ -275,6 +321,44 @@ TEST_F(BatchFormTest, AStateFileNameGetsItsExtensionOnce)
     EXPECT_EQ(TBatchForm1::WithStateExtension("C:\\work.txt"), "C:\\work.txt.zile");
 }
 
+// A name typed without its extension means the state file: the save dialog
+// asks before replacing it, and the open dialog finds it.
+TEST_F(BatchFormTest, TheStateDialogsTakeANameTypedWithoutItsExtensionForTheStateFile)
+{
+    writePhotos("disc/Trip", 2);
+    TBatchForm1 form;
+    form.show();
+    add(form, "D:\\Trip", false);
+    form.SaveState("C:\\trip.zile");
+    const QByteArray saved = ReadHostFile(host("trip.zile"));
+    const auto typeTrip = [](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>("fileNameEdit")->setText(QString::fromStdString(TestHostFolder() + "/trip"));
+        dialog.accept();   // as OK does
+    };
+    form.TreeView->RemoveAll();
+    {
+        MessageBoxScript boxes({IDNO});
+        // After No the dialog stays open: the user then cancels it.
+        ModalScript script({[&](QDialog &dialog) {
+            typeTrip(dialog);
+            dialog.reject();
+        }});
+        form.SaveAs1Click();
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, TestWindowsPath("trip.zile") + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(ReadHostFile(host("trip.zile")), saved) << "No leaves the file as it was";
+        EXPECT_FALSE(HostFileExists(host("trip")));
+    }
+    {
+        MessageBoxScript boxes;
+        ModalScript script({typeTrip});
+        form.Open1Click();
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(form.StateFilePath(), TestWindowsPath("trip.zile"));
+        EXPECT_EQ(form.TreeView->ImageTotal(), 2);
+    }
+}
+
 TEST_F(BatchFormTest, TheClipPlaysWhileARunIsActiveAndAMissingOrDamagedClipOnlyCostsTheAnimation)
 {
     writePhotos("disc/Trip", 2);
@@ -308,6 +392,33 @@ TEST_F(BatchFormTest, TheClipPlaysWhileARunIsActiveAndAMissingOrDamagedClipOnlyC
         ASSERT_TRUE(runUntil([&] { return !form.IsRunning(); }));
         EXPECT_FALSE(form.Animate1->IsPlaying());
     }
+}
+
+// A name that holds a line break of any kind stays on its own line.
+TEST(BatchLogTest, NoCharacterOfANameStartsALineOfItsOwn)
+{
+    const struct
+    {
+        const char *name;
+        char16_t breaker;
+    } cases[] = {
+        {"line feed", u'\n'},           {"carriage return", u'\r'}, {"vertical tab", u'\v'},
+        {"form feed", u'\f'},           {"delete", u'\x7f'},        {"next line", u'\x85'},
+        {"C1 control", u'\x9b'},        {"line separator", u'\u2028'}, {"paragraph separator", u'\u2029'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TBatchLog log;
+        log.AppendLogLine(QStringLiteral("Loaded OK - 'a%1End of Run'").arg(QChar(c.breaker)));
+        const QStringList lines = log.toPlainText().split(u'\n');
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Loaded OK - 'a End of Run'"))) << lines[0].toStdString();
+        EXPECT_EQ(log.document()->blockCount(), 1);
+    }
+    // Letters beyond ASCII stay as they are.
+    TBatchLog log;
+    log.AppendLogLine(QStringLiteral("caf\u00e9 \u65e5\u672c"));
+    EXPECT_TRUE(log.toPlainText().endsWith(QStringLiteral(" caf\u00e9 \u65e5\u672c")));
 }
 
 TEST(BatchLogTest, LinesHoldNoControlCharactersAndTheOldestGoPastTheCap)

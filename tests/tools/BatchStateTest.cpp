@@ -97,6 +97,12 @@ TEST_F(BatchStateTest, AFileThatIsNoStateFileIsRefusedWithItsMessage)
          "Error while reading file '%1'"},
         {"name that is a parent", stateBytes("ZBES", 2, {"00DD1234", "\\Pics\\", "..", "", "", ""}),
          "Error while reading file '%1'"},
+        {"folder name with a forbidden character", stateBytes("ZBES", 2, {"00DD1234", "\\Pi?s\\", "", "", ""}),
+         "Error while reading file '%1'"},
+        {"folder name with a control character", stateBytes("ZBES", 2, {"00DD1234", "\\Trip\\D\x01y\\", "", "", ""}),
+         "Error while reading file '%1'"},
+        {"folder name that is a parent", stateBytes("ZBES", 2, {"00DD1234", "\\Trip\\..\\", "", "", ""}),
+         "Error while reading file '%1'"},
         {"length past the end", QByteArray("ZBES\x02\x00\x00\x00\xff\xff\xff\xff\x7f", 13),
          "Error while reading file '%1'"},
     };
@@ -115,6 +121,44 @@ TEST_F(BatchStateTest, AFileThatIsNoStateFileIsRefusedWithItsMessage)
     EXPECT_FALSE(LoadStateFile(list, statePath("missing.zile")));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Unable to open file '%1'").arg(statePath("missing.zile")));
+}
+
+// A file may list MaxStateFolders volumes and folders, and not one more; a
+// folder named again counts again.
+TEST_F(BatchStateTest, AFileListingMoreFoldersThanTheCapIsDamaged)
+{
+    // One volume, and its one folder named folderStrings times.
+    const auto listing = [](int folderStrings) {
+        QByteArray bytes = stateBytes("ZBES", 2, {"00DD1234", "\\Pics\\", "a.jpg", ""});
+        const QByteArray again = QByteArray(1, '\x06') + "\\Pics\\" + QByteArray(1, '\0');
+        bytes.reserve(bytes.size() + qsizetype(folderStrings) * again.size() + 2);
+        for (int i = 1; i < folderStrings; ++i)
+            bytes += again;
+        return bytes + QByteArray(2, '\0');
+    };
+    const struct
+    {
+        const char *name;
+        int folderStrings;
+        bool whole;
+    } cases[] = {
+        {"at the cap", MaxStateFolders - 1, true},
+        {"past the cap", MaxStateFolders, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteHostFile(stateHost("many.zile"), listing(c.folderStrings));
+        TBatchWorkList list;
+        MessageBoxScript boxes;
+        EXPECT_EQ(LoadStateFile(list, statePath("many.zile")), c.whole);
+        EXPECT_EQ(list.FolderTotal(), 1);
+        if (c.whole) {
+            EXPECT_TRUE(boxes.boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error while reading file '%1'").arg(statePath("many.zile")));
+    }
 }
 
 TEST_F(BatchStateTest, ATruncatedFileKeepsWhatWasReadBeforeTheCut)
