@@ -198,6 +198,12 @@ void TViewerForm1::addCommand(const char *caption, const QKeySequence &key, void
     addAction(action);   // the keys work without the menu
 }
 
+void TViewerForm1::enableCommands(bool enabled)
+{
+    for (QAction *action : PopupMenu1->actions())
+        action->setEnabled(enabled);
+}
+
 void TViewerForm1::Timer1Timer()
 {
     Timer1->stop();
@@ -224,10 +230,12 @@ void TViewerForm1::OpenViewerFile(const CPath &path)
             layout()->addWidget(MediaWindow);
             connect(MediaWindow, &TMediaWindow::SizeChanged, this, &TViewerForm1::fitMediaWindow);
             fitMediaWindow();
+            enableCommands(false);
             return;
         }
         delete MediaWindow;
     }
+    enableCommands(true);
     ScrollBox->show();
     StatusBar->show();
     loadStillPicture();

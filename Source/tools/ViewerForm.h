@@ -111,6 +111,9 @@ private:
     void applyEffect(const std::function<void(CBitmap &)> &effect, bool resizes = false);
     void brightnessContrast(double brightness, double contrast);
     void addCommand(const char *caption, const QKeySequence &key, void (TViewerForm1::*handler)());
+    // The pop-up menu's commands and their keys; off while a movie shows,
+    // which only the media window's own controls act on.
+    void enableCommands(bool enabled);
 
     CPath m_path;
     uint32_t m_bits = 0;

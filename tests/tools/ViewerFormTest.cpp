@@ -240,6 +240,34 @@ TEST_F(ViewerFormTest, AMovieLargerThanTheScreenIsScaledDownToFitIt)
     }
 }
 
+// While a movie shows, the viewer's command keys act on nothing: the window
+// keeps its size, the movie stays, and no picture is loaded behind it.
+TEST_F(ViewerFormTest, TheCommandKeysLeaveAMovieAlone)
+{
+    WritePatternMovie("clip.avi", 48, 32, 5);
+    TViewerForm1 &viewer = open(CPath(CString(TestWindowsPath("clip.avi"))));
+    ASSERT_TRUE(viewer.MediaWindow);
+    const QSize size = viewer.size();
+    const QKeyCombination keys[] = {
+        Qt::Key_O, Qt::Key_H, Qt::Key_V, Qt::Key_N, Qt::Key_M, Qt::Key_R, Qt::Key_T, Qt::Key_B, Qt::Key_S,
+        Qt::Key_I, Qt::CTRL | Qt::Key_I, Qt::Key_C, Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_S,
+    };
+    for (const QKeyCombination key : keys) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(&viewer, key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(viewer.Bitmap());
+        EXPECT_EQ(viewer.size(), size);
+        ASSERT_TRUE(viewer.MediaWindow);
+        EXPECT_TRUE(viewer.MediaWindow->IsOpen());
+        EXPECT_TRUE(viewer.ScrollBox->isHidden());
+        EXPECT_EQ(viewer.StatusPanel0->text(), "");
+    }
+    // A picture opened after it has its commands again.
+    viewer.OpenViewerFile(writeBmp("next.bmp", 3, 2, gradient(3, 2)));
+    QTest::keyClick(&viewer, Qt::Key_R);
+    EXPECT_EQ(viewer.StatusPanel0->text(), "2x3 24-bit");
+}
+
 TEST_F(ViewerFormTest, SaveAsAppendsTheChosenFormatsExtensionUnlessTheNameHasIt)
 {
     struct Row
