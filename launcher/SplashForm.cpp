@@ -92,7 +92,8 @@ TSplashForm1::TSplashForm1(const QStringList &arguments, const CPath &folder, TC
     Label3 = makeLabel(this, "Label3", QRect(320, 118, 268, 99),
                        QStringLiteral("Written by Morwen Astley with GCC and Qt 6. Imaging by libjpeg-turbo, "
                                       "libpng, libtiff and giflib. Docking toolbars and caption bar on Qt, "
-                                      "by the Qt Project."));
+                                      "by %1.")
+                           .arg(QString::fromUtf8(ComponentsMaker)));
     Label3->setWordWrap(true);
     Label4 = makeLabel(this, "Label4", QRect(184, 298, 404, 31),
                        QStringLiteral("This software is based in part on the work of the Independent JPEG Group"));

@@ -208,6 +208,24 @@ TEST_F(SplashFormTest, AClickClosesTheSplashButNotTheAboutBox)
     EXPECT_FALSE(about.isVisible());
 }
 
+// The About box credits each component to the maker that the credits
+// window names for it.
+TEST_F(SplashFormTest, TheAboutBoxAndTheCreditsNameOneMakerForEachComponent)
+{
+    TSplashForm1 about({QStringLiteral("about")}, folder(), &m_credits);
+    for (const char *component : {"caption bar", "docking toolbars"}) {
+        SCOPED_TRACE(component);
+        const QString role = QStringLiteral(" (%1)").arg(QString::fromLatin1(component));
+        QString maker;
+        for (const QLabel *entry : m_credits.EntryLabels) {
+            if (entry->text().endsWith(role))
+                maker = entry->text().chopped(role.size());
+        }
+        ASSERT_FALSE(maker.isEmpty());
+        EXPECT_TRUE(about.Label3->text().contains(maker)) << about.Label3->text().toStdString();
+    }
+}
+
 TEST_F(SplashFormTest, BottomUpAndTopDownPicturesAreDrawnUpright)
 {
     for (const bool topDown : {false, true}) {
