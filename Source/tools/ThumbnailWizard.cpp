@@ -516,12 +516,11 @@ static std::vector<bool> saveJpegFiles(const std::vector<CThumbBitmap *> &record
 std::vector<CThumbBitmap *> TThumbnailWizardForm1::WriteThumbnailFiles()
 {
     CWaitCursor wait;
+    // A remembered output folder may have gone since; it comes back with the subfolder.
     const QString subfolder = Edit2->text().trimmed();
-    if (!subfolder.isEmpty()) {
-        const CPath folder = m_outputFolder.AppendFileName(CString(subfolder));
-        if (!folder.GetDirectoryExists())
-            folder.CreateDirectoryA();
-    }
+    const CPath folder = subfolder.isEmpty() ? m_outputFolder : m_outputFolder.AppendFileName(CString(subfolder));
+    if (!folder.GetDirectoryExists())
+        folder.CreateDirectoryA();
     std::vector<CThumbBitmap *> built;
     std::vector<CPath> targets;
     for (CThumbBitmap *record : m_records) {
