@@ -45,11 +45,12 @@ static bool holdsInvalidNameCharacter(const QString &text)
     return false;
 }
 
-// The input folder's name as a page's file name: lower case, each blank and
-// invalid character '_', and ".htm".
+// The input folder's name as a page's file name: lower case (ASCII letters
+// only, as all case mapping of 8-bit text), each blank and invalid character
+// '_', and ".htm".
 static QString defaultHtmlFileName(const QString &folderName)
 {
-    QString name = folderName.toLower();
+    QString name = CString(folderName).AsLower().ToAnsiString();
     for (QChar &c : name) {
         if (c == u' ' || InvalidNameCharacters.contains(c))
             c = u'_';

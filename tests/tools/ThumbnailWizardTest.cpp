@@ -131,6 +131,24 @@ TEST_F(ThumbnailWizardTest, AFolderNamedMyPicsGivesItsDefaults)
     EXPECT_TRUE(HostFileExists(templateHostPath())) << "the template is written at start";
 }
 
+// The default page name lower-cases ASCII letters only, as all case mapping
+// of 8-bit text does; other letters stay as they are.
+TEST_F(ThumbnailWizardTest, TheDefaultPageNameLowerCasesAsciiLettersOnly)
+{
+    const struct
+    {
+        const char *folder;
+        const char *page;
+    } rows[] = {{"My Pics", "my_pics.htm"}, {"\u00c4RGER \u00dcber", "\u00c4rger_\u00dcber.htm"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.folder);
+        std::filesystem::create_directories(TestHostFolder() + "/" + row.folder);
+        TThumbnailWizardForm1 &form =
+            wizard(records(1), CPath(CString(TestWindowsPath(QString::fromUtf8(row.folder)))));
+        EXPECT_EQ(form.Edit1->text(), QString::fromUtf8(row.page));
+    }
+}
+
 TEST_F(ThumbnailWizardTest, HtmlFileNameAddsHtmUnlessThereAndRefusesBadNames)
 {
     TThumbnailWizardForm1 &form = wizard(records(1));
