@@ -72,12 +72,12 @@ void place(QWidget *control, int left, int top, int width, int height)
 // people; the three components are the projects that stand in their places
 // in this build, named with their own web sites and no mail address.
 const std::array<TContactForm1::Party, 6> TContactForm1::Parties = {{
-    {"Morwen Astley (author)", "morwen.astley@vantrel.example", "http://www.vantrel.example/", 0},
-    {"Tobiah Renner (feedback and testing)", "tobiah@renner.example", "http://www.renner.example/testing.htm", 1},
-    {"Calla Dunmore (producer)", "calla.dunmore@vantrel.example", "http://www.vantrel.example/producer/", 2},
-    {"The Qt Project (docking toolbars)", "", "https://www.qt.io", -1},
-    {"libjpeg-turbo (imaging library)", "", "https://libjpeg-turbo.org", -1},
-    {"freedesktop.org (caption bar)", "", "https://www.freedesktop.org", -1},
+    {"Morwen Astley", "author", "morwen.astley@vantrel.example", "http://www.vantrel.example/", 0},
+    {"Tobiah Renner", "feedback and testing", "tobiah@renner.example", "http://www.renner.example/testing.htm", 1},
+    {"Calla Dunmore", "producer", "calla.dunmore@vantrel.example", "http://www.vantrel.example/producer/", 2},
+    {ComponentsMaker, "docking toolbars", "", "https://www.qt.io", -1},
+    {"libjpeg-turbo", "imaging library", "", "https://libjpeg-turbo.org", -1},
+    {ComponentsMaker, "caption bar", "", "https://www.qt.io", -1},
 }};
 
 QString BrowserAddress(const QString &web)
@@ -105,7 +105,9 @@ TContactForm1::TContactForm1(QWidget *owner) : QDialog(owner)
         RadioButtons[tag]->setProperty("tag", tag);
         place(RadioButtons[tag], 16, 14 + tag * 24, 20, 20);
         connect(RadioButtons[tag], &QRadioButton::clicked, this, [this, tag] { RadioButtonClick(tag); });
-        EntryLabels[tag] = new QLabel(QString::fromUtf8(Parties[tag].name), panel);
+        EntryLabels[tag] = new QLabel(
+            QStringLiteral("%1 (%2)").arg(QString::fromUtf8(Parties[tag].name), QString::fromUtf8(Parties[tag].role)),
+            panel);
         EntryLabels[tag]->setObjectName(QString::fromLatin1(labelNames[tag]));
         EntryLabels[tag]->setProperty("tag", tag);
         EntryLabels[tag]->installEventFilter(this);
@@ -211,6 +213,9 @@ void TContactForm1::RadioButtonClick(int tag)
     RadioButtons[tag]->setFocus();
     Edit1->setText(QString::fromUtf8(party.mail));
     Edit2->setText(QString::fromUtf8(party.web));
+    // An empty field has nothing to copy.
+    SpeedButton1->setEnabled(!Edit1->text().isEmpty());
+    SpeedButton2->setEnabled(!Edit2->text().isEmpty());
     QPalette colours = Label1->palette();
     if (tag == 0) {
         Label1->setAutoFillBackground(false);

@@ -12,6 +12,10 @@ class QRadioButton;
 class QToolButton;
 class TTexturedPanel;
 
+// The project whose library stands in for the docking toolbar and caption bar
+// components in this build; the About box and the credits name it alike.
+inline constexpr char ComponentsMaker[] = "The Qt Project";
+
 // "Credits and Contact Information": six credited parties, each with its mail
 // and web address, which can be copied or (the web address) opened in the
 // default browser. Every showing starts at the first party. Window thread only.
@@ -20,10 +24,11 @@ class TContactForm1 : public QDialog
     Q_OBJECT
 
 public:
-    // One credited party: its name, addresses and photo (-1 for none).
+    // One credited party: who, for what, addresses and photo (-1 for none).
     struct Party
     {
         const char *name;
+        const char *role;
         const char *mail;
         const char *web;
         int photo;

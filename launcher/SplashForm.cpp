@@ -4,8 +4,7 @@
 
 #include <lib/ProductInfo.h>
 #include <lib/Shell.h>
-#include <lib/imaging/ImgIO.h>
-#include <platform/BitmapInfo.h>
+#include <lib/imaging/ImgLib.h>
 #include <platform/Exception.h>
 #include <platform/MessageBox.h>
 #include <platform/Stream.h>
@@ -18,8 +17,6 @@
 #include <QScreen>
 
 #include <cstdint>
-#include <cstring>
-#include <cstdlib>
 
 namespace {
 
@@ -30,16 +27,6 @@ constexpr int CloseDelayMs = 5000;
 constexpr int FailedCloseDelayMs = 200;
 // Far beyond any splash picture: a larger file is not read into memory.
 constexpr int64_t MaxSplashBytes = 64 * 1024 * 1024;
-
-// "Splash.bmp", a Windows BMP file.   offset  size  meaning
-//                                          0     2  "BM"
-//                                         10     4  offset of the pixel rows
-//                                         14    40+ information header: width at 18,
-//                                                   signed height at 22 (negative: top-down),
-//                                                   planes at 26, bits a pixel at 28,
-//                                                   compression at 30
-constexpr size_t FileHeaderBytes = sizeof(BITMAPFILEHEADER);
-constexpr size_t HeadersBytes = FileHeaderBytes + sizeof(BITMAPINFOHEADER);
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QRect &place, const QString &text)
 {
@@ -59,29 +46,20 @@ bool TSplashForm1::IsAboutCommandLine(const QStringList &arguments)
 
 void TSplashForm1::ReadSplashBitmap(const QByteArray &file, CBitmap &bitmap)
 {
+    // The imaging library's BMP reader checks the file against its own size.
     bitmap.DeleteBuffers();
-    if (size_t(file.size()) < HeadersBytes || !file.startsWith("BM"))
+    HIMGSRC source = ImgOpenMemorySource(file.constData(), uint32_t(file.size()));
+    if (!source)
         return;
-    BITMAPFILEHEADER fileHeader;
-    BITMAPINFOHEADER header;
-    std::memcpy(&fileHeader, file.constData(), sizeof fileHeader);
-    std::memcpy(&header, file.constData() + FileHeaderBytes, sizeof header);
-    const uint64_t fileBytes = uint64_t(file.size());
-    if (header.biSize < sizeof(BITMAPINFOHEADER) || FileHeaderBytes + uint64_t(header.biSize) > fileHeader.bfOffBits
-        || fileHeader.bfOffBits > fileBytes)
+    uint32_t width = 0;
+    uint32_t height = 0;
+    HGLOBAL rgb = ImgReadBMPToRGB(source, &width, &height);
+    ImgCloseSource(source);
+    if (!rgb)
         return;
-    if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN || header.biPlanes != 1
-        || (header.biBitCount != 24 && header.biBitCount != 32) || header.biCompression != BI_RGB)
-        return;
-    const uint64_t width = uint64_t(header.biWidth);
-    const uint64_t height = uint64_t(std::abs(int64_t(header.biHeight)));
-    if (!ImgSizeIsAcceptable(width, height))
-        return;
-    const uint64_t stride = uint64_t(CBitmap::GetBytesNextLine(int(width), header.biBitCount));
-    if (stride * height > fileBytes - fileHeader.bfOffBits)
-        return;   // rows the file does not hold
-    header.biSize = sizeof(BITMAPINFOHEADER);   // a longer header's extra fields are not read
-    bitmap.BitmapFromDIB(&header, reinterpret_cast<const unsigned char *>(file.constData()) + fileHeader.bfOffBits);
+    bitmap.BitmapFromRGB(static_cast<const unsigned char *>(GlobalLock(rgb)), CSize(int32_t(width), int32_t(height)));
+    GlobalUnlock(rgb);
+    GlobalFree(rgb);
 }
 
 TSplashForm1::TSplashForm1(const QStringList &arguments, const CPath &folder, TContactForm1 *credits)
@@ -114,7 +92,8 @@ TSplashForm1::TSplashForm1(const QStringList &arguments, const CPath &folder, TC
     Label3 = makeLabel(this, "Label3", QRect(320, 118, 268, 99),
                        QStringLiteral("Written by Morwen Astley with GCC and Qt 6. Imaging by libjpeg-turbo, "
                                       "libpng, libtiff and giflib. Docking toolbars and caption bar on Qt, "
-                                      "by the Qt Project."));
+                                      "by %1.")
+                           .arg(QString::fromUtf8(ComponentsMaker)));
     Label3->setWordWrap(true);
     Label4 = makeLabel(this, "Label4", QRect(184, 298, 404, 31),
                        QStringLiteral("This software is based in part on the work of the Independent JPEG Group"));

@@ -30,9 +30,9 @@ public:
     // About mode: an argument equals "about" (the program's own path, which
     // may hold the word in a folder name, is no argument).
     static bool IsAboutCommandLine(const QStringList &arguments);
-    // The picture of a BMP file's bytes; empty unless its headers agree with
-    // each other and with the file's size (a short or malformed file is
-    // treated as a missing one). 24 and 32 bits a pixel, bottom-up or top-down.
+    // The picture of a BMP file's bytes, as the imaging library reads BMP
+    // files (every depth, run-length or not, bottom-up or top-down); empty
+    // for a file that it refuses, as for a missing one.
     static void ReadSplashBitmap(const QByteArray &file, CBitmap &bitmap);
 
     const bool AboutMode;

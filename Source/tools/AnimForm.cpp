@@ -7,6 +7,9 @@
 #include <Source/engine/ZiloOptions.h>
 #include <lib/Helpers.h>
 #include <lib/ProductInfo.h>
+#include <lib/controls/AlignLayout.h>
+#include <lib/controls/Dock.h>
+#include <lib/controls/ToolbarButton.h>
 #include <platform/MessageBox.h>
 
 #include <QAction>
@@ -16,7 +19,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -25,8 +27,6 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -35,6 +35,7 @@ namespace {
 const char AnimationSection[] = "Animation";
 constexpr int DefaultWidth = 310;
 constexpr int DefaultHeight = 252;
+constexpr int GlyphSide = 16;
 
 // A command: its object name, pop-up caption, hint and glyph; on the toolbar
 // unless popupOnly.
@@ -77,13 +78,10 @@ TAnimForm1::~TAnimForm1()
 
 void TAnimForm1::createControls()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    Toolbar1 = new QToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setIconSize(QSize(16, 16));
-    layout->addWidget(Toolbar1);
+    auto *layout = new TAlignLayout(this);
+    // The dock takes its place at the top of the layout.
+    Dock1 = new TDock(this, dpTop);
+    Dock1->setObjectName(QStringLiteral("Dock1"));
 
     PaintBox = new QWidget(this);
     PaintBox->setObjectName(QStringLiteral("PaintBox"));
@@ -91,7 +89,6 @@ void TAnimForm1::createControls()
     PaintBox->setAttribute(Qt::WA_OpaquePaintEvent);
     PaintBox->setAcceptDrops(true);
     PaintBox->installEventFilter(this);
-    layout->addWidget(PaintBox, 1);
 
     // The speed bar lies over the paint box's bottom edge, right above the status bar.
     TrackBar = new QSlider(Qt::Horizontal, PaintBox);
@@ -115,7 +112,9 @@ void TAnimForm1::createControls()
     }
     StatusPanels[0]->setMinimumWidth(70);
     StatusPanels[1]->setMinimumWidth(90);
-    layout->addWidget(status);
+    status->setFixedHeight(status->sizeHint().height());
+    layout->addWidget(status, alBottom);
+    layout->addWidget(PaintBox, alClient);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -151,15 +150,8 @@ void TAnimForm1::createCommands()
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     for (const TAnimCommand &command : commands) {
-        const QString hint = QString::fromLatin1(command.hint);
         auto *action = new QAction(QString::fromLatin1(command.caption), this);
         action->setObjectName(QString::fromLatin1(command.name));
-        if (!command.popupOnly) {
-            action->setIcon(style()->standardIcon(command.glyph));
-            action->setToolTip(hint.section(u'|', 0, 0));
-            action->setStatusTip(hint.section(u'|', 1));
-            Toolbar1->addAction(action);
-        }
         PopupMenu->addAction(action);
         if (command.handler)
             connect(action, &QAction::triggered, this, command.handler);
@@ -171,14 +163,27 @@ void TAnimForm1::createCommands()
         Command(QString::fromLatin1(name))->setCheckable(true);
     Command(QStringLiteral("StopTool"))->setChecked(true);
 
-    // Tight buttons, so that the whole bar, Loop included, fits the small window.
-    Toolbar1->layout()->setSpacing(0);
-    for (QAction *action : Toolbar1->actions())
-        Toolbar1->widgetForAction(action)->setFixedSize(22, 22);
-    LoopCheck = new QCheckBox(QStringLiteral("&Loop"), this);
+    // Bound once the actions are checkable, which puts their buttons in groups.
+    Toolbar1 = new TDockToolbar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->SetCaption(QStringLiteral("Animation"));
+    int groupIndex = 0;
+    for (const TAnimCommand &command : commands) {
+        if (command.popupOnly)
+            continue;
+        auto *button = new TToolbarButton(Toolbar1);
+        button->setObjectName(QString::fromLatin1(command.name));
+        button->SetDisplayMode(dmGlyphOnly);
+        button->SetGlyph(style()->standardIcon(command.glyph).pixmap(GlyphSide, GlyphSide).toImage());
+        BindToolbarButton(button, Command(QString::fromLatin1(command.name)), QString::fromLatin1(command.hint),
+                          groupIndex);
+    }
+    LoopCheck = new QCheckBox(QStringLiteral("&Loop"), Toolbar1);
     LoopCheck->setObjectName(QStringLiteral("LoopCheck"));
     LoopCheck->setChecked(true);
-    Toolbar1->addWidget(LoopCheck);
+    LoopCheck->adjustSize();
+    Toolbar1->ControlsChanged();
+    Toolbar1->SetDockedTo(Dock1);
 }
 
 // ---- Frames --------------------------------------------------------------

@@ -15,7 +15,8 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QTimer;
-class QToolBar;
+class TDock;
+class TDockToolbar;
 class TThumbnailObserver;
 
 // The animation window: plays browse windows' thumbnails as a flip-book.
@@ -74,7 +75,8 @@ public:
     QWidget *PaintBox;
     QSlider *TrackBar;
     QLabel *StatusPanels[3];
-    QToolBar *Toolbar1;
+    TDock *Dock1;
+    TDockToolbar *Toolbar1;
     QCheckBox *LoopCheck;
     QTimer *Timer1;
     QMenu *PopupMenu;

@@ -11,6 +11,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int BarHeight = 12;
+// A row of the panel, its bar and the gap after it: the window is that much
+// lower without the compression row.
+constexpr int RowPitch = 50;
+
+} // namespace
+
 TMovieProgressForm1::TMovieProgressForm1(const CPath &target, QWidget *owner)
     : TModalForm1(owner)
     , Label(NewControl<QLabel>(this, "Label", QStringLiteral("Building file %1...").arg(target.ToAnsiString())))
@@ -21,11 +30,12 @@ TMovieProgressForm1::TMovieProgressForm1(const CPath &target, QWidget *owner)
     setWindowTitle(QStringLiteral("Making Movie"));
     Label->setTextFormat(Qt::PlainText);
     Label->setWordWrap(true);
-    ProgressPanel->SetBarHeight(12);
-    // Room above and between the bars for their labels, which stand taller.
+    ProgressPanel->SetBarHeight(BarHeight);
+    // Room above the bars for their labels, which stand taller; each row
+    // takes what hiding the second gives back.
     const int labelHeight = ProgressPanel->fontMetrics().height() * 3 / 2;
-    ProgressPanel->SetVertMargin((labelHeight - 12) / 2 + 1);
-    ProgressPanel->SetVertGap(labelHeight - 12 + 4);
+    ProgressPanel->SetVertMargin((labelHeight - BarHeight) / 2 + 1);
+    ProgressPanel->SetVertGap(RowPitch - BarHeight);
     // The current row's label is bold.
     QFont bold = ProgressPanel->font();
     bold.setBold(true);

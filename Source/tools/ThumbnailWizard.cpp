@@ -46,11 +46,12 @@ static bool holdsInvalidNameCharacter(const QString &text)
     return false;
 }
 
-// The input folder's name as a page's file name: lower case, each blank and
-// invalid character '_', and ".htm".
+// The input folder's name as a page's file name: lower case (ASCII letters
+// only, as all case mapping of 8-bit text), each blank and invalid character
+// '_', and ".htm".
 static QString defaultHtmlFileName(const QString &folderName)
 {
-    QString name = folderName.toLower();
+    QString name = CString(folderName).AsLower().ToAnsiString();
     for (QChar &c : name) {
         if (c == u' ' || InvalidNameCharacters.contains(c))
             c = u'_';
@@ -517,12 +518,11 @@ static std::vector<bool> saveJpegFiles(const std::vector<CThumbBitmap *> &record
 std::vector<CThumbBitmap *> TThumbnailWizardForm1::WriteThumbnailFiles()
 {
     CWaitCursor wait;
+    // A remembered output folder may have gone since; it comes back with the subfolder.
     const QString subfolder = Edit2->text().trimmed();
-    if (!subfolder.isEmpty()) {
-        const CPath folder = m_outputFolder.AppendFileName(CString(subfolder));
-        if (!folder.GetDirectoryExists())
-            folder.CreateDirectoryA();
-    }
+    const CPath folder = subfolder.isEmpty() ? m_outputFolder : m_outputFolder.AppendFileName(CString(subfolder));
+    if (!folder.GetDirectoryExists())
+        folder.CreateDirectoryA();
     std::vector<CThumbBitmap *> built;
     std::vector<CPath> targets;
     for (CThumbBitmap *record : m_records) {

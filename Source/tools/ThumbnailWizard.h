@@ -39,8 +39,8 @@ public:
     // The page's file name (Edit1 trimmed, ".htm" added unless it ends in
     // ".htm" or ".html" in any case); empty when it is not a valid name.
     CString HtmlFileName() const;
-    // Writes each built thumbnail to the output folder, creating the
-    // subfolder first; answers the records written, in order. Records not
+    // Writes each built thumbnail to the output folder, creating it and the
+    // subfolder first when missing; answers the records written, in order. Records not
     // built, or whose file could not be written (reported once), are left out.
     std::vector<CThumbBitmap *> WriteThumbnailFiles();
     // Stores the settings, writes the thumbnails and, with "Generate HTML",

@@ -198,6 +198,12 @@ void TViewerForm1::addCommand(const char *caption, const QKeySequence &key, void
     addAction(action);   // the keys work without the menu
 }
 
+void TViewerForm1::enableCommands(bool enabled)
+{
+    for (QAction *action : PopupMenu1->actions())
+        action->setEnabled(enabled);
+}
+
 void TViewerForm1::Timer1Timer()
 {
     Timer1->stop();
@@ -224,10 +230,12 @@ void TViewerForm1::OpenViewerFile(const CPath &path)
             layout()->addWidget(MediaWindow);
             connect(MediaWindow, &TMediaWindow::SizeChanged, this, &TViewerForm1::fitMediaWindow);
             fitMediaWindow();
+            enableCommands(false);
             return;
         }
         delete MediaWindow;
     }
+    enableCommands(true);
     ScrollBox->show();
     StatusBar->show();
     loadStillPicture();
@@ -235,7 +243,7 @@ void TViewerForm1::OpenViewerFile(const CPath &path)
 
 void TViewerForm1::fitMediaWindow()
 {
-    resize(MediaWindow->sizeHint());
+    placeClient(MediaWindow->sizeHint(), MediaWindow->SizeWithin(clientRoom().size()));
 }
 
 void TViewerForm1::loadStillPicture()
@@ -269,28 +277,8 @@ void TViewerForm1::layOut()
     PaintBox->resize(width, height);
     ScrollBox->HorzScrollBar()->SetRange(width);
     ScrollBox->VertScrollBar()->SetRange(height);
-    QSize client(width + PictureMargin, height + PictureMargin + statusHeight);
-    // Client and frame differ by the window manager's frame. A window that
-    // fits stays where it is (or where the window manager puts it).
-    const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    QPoint topLeft = geometry().topLeft();
-    bool moves = false;
-    if (client.width() + frame.left() + frame.right() > screen.width()) {
-        topLeft.setX(screen.left() + frame.left());
-        client.setWidth(screen.width() - frame.left() - frame.right());
-        moves = true;
-    }
-    if (client.height() + frame.top() + frame.bottom() > screen.height()) {
-        topLeft.setY(screen.top() + frame.top());
-        client.setHeight(screen.height() - frame.top() - frame.bottom());
-        moves = true;
-    }
-    if (moves)
-        setGeometry(QRect(topLeft, client));
-    else
-        resize(client);
+    const QSize client(width + PictureMargin, height + PictureMargin + statusHeight);
+    placeClient(client, client.boundedTo(clientRoom().size()));
     if (!m_bitmap)
         StatusPanel0->clear();
     else if (m_bits >= 1)
@@ -298,6 +286,35 @@ void TViewerForm1::layOut()
     else
         StatusPanel0->setText(QString::asprintf("%dx%d", width, height));
     updateScrollPages();
+}
+
+// Client and frame differ by the window manager's frame.
+QMargins TViewerForm1::frameMargins() const
+{
+    return QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                    frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+}
+
+QRect TViewerForm1::clientRoom() const
+{
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    return shown->availableGeometry().marginsRemoved(frameMargins());
+}
+
+void TViewerForm1::placeClient(const QSize &wanted, const QSize &client)
+{
+    m_fittedFrame = frameMargins();
+    // A window that fits stays where it is (or where the window manager puts it).
+    const QRect room = clientRoom();
+    QPoint topLeft = geometry().topLeft();
+    if (wanted.width() > room.width())
+        topLeft.setX(room.left());
+    if (wanted.height() > room.height())
+        topLeft.setY(room.top());
+    if (topLeft == geometry().topLeft())
+        resize(client);
+    else
+        setGeometry(QRect(topLeft, client));
 }
 
 void TViewerForm1::updateScrollPages()
@@ -321,6 +338,19 @@ void TViewerForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     updateScrollPages();
+}
+
+void TViewerForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager frames the window once it shows: a fit made without
+    // that frame may reach past the screen.
+    if (frameMargins() == m_fittedFrame)
+        return;
+    if (MediaWindow)
+        fitMediaWindow();
+    else
+        layOut();
 }
 
 void TViewerForm1::applyEffect(const std::function<void(CBitmap &)> &effect, bool resizes)

@@ -2,6 +2,7 @@
 
 #include <lib/Path.h>
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -83,16 +84,25 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
     void Timer1Timer();
     void loadStillPicture();
-    // The window's client area takes the media window's size.
+    // The window's client area takes the media window's size, the movie
+    // scaled down to fit the screen.
     void fitMediaWindow();
     // Fits the window to the picture and the screen, then centres it.
     void layOut();
+    // The window manager's frame around the client area; none before it is shown.
+    QMargins frameMargins() const;
+    // The largest client area whose window fits the screen's work area.
+    QRect clientRoom() const;
+    // Gives the client area the size client, which fits clientRoom; on an
+    // axis where wanted does not fit, the window moves to the work area's edge.
+    void placeClient(const QSize &wanted, const QSize &client);
     // Centres the picture in the visible area, less the scroll positions.
     void placePaintBox();
     void updateScrollPages();
@@ -101,8 +111,12 @@ private:
     void applyEffect(const std::function<void(CBitmap &)> &effect, bool resizes = false);
     void brightnessContrast(double brightness, double contrast);
     void addCommand(const char *caption, const QKeySequence &key, void (TViewerForm1::*handler)());
+    // The pop-up menu's commands and their keys; off while a movie shows,
+    // which only the media window's own controls act on.
+    void enableCommands(bool enabled);
 
     CPath m_path;
     uint32_t m_bits = 0;
+    QMargins m_fittedFrame;   // the window manager's frame at the last fit
     std::unique_ptr<CBitmap> m_bitmap;
 };

@@ -51,6 +51,14 @@ QByteArray soundDevice()
     return s_soundDevice;
 }
 
+// picture at its own size when it fits room, else scaled down to fit, its shape kept.
+QSize fittedSize(const QSize &picture, const QSize &room)
+{
+    if (picture.width() <= room.width() && picture.height() <= room.height())
+        return picture;
+    return picture.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
+}
+
 } // namespace
 
 // The open movie and the thread that decodes it. Until the thread starts,
@@ -593,9 +601,14 @@ void TMediaWindow::SetSoundDevice(const QString &device)
 
 QSize TMediaWindow::sizeHint() const
 {
+    return SizeWithin(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+QSize TMediaWindow::SizeWithin(const QSize &bound) const
+{
     const QSize bar = m_controlBar ? layout()->sizeHint() : QSize(0, 0);
-    const QSize movie = MovieSize();
-    return QSize(std::max(movie.width(), bar.width()), movie.height() + bar.height());
+    const QSize movie = fittedSize(MovieSize(), QSize(bound.width(), bound.height() - bar.height()));
+    return QSize(std::max(movie.width(), bar.width()), movie.height() + bar.height()).boundedTo(bound);
 }
 
 void TMediaWindow::SetControlBarVisible(bool visible)
@@ -612,6 +625,12 @@ int TMediaWindow::barHeight() const
     return m_controlBar ? layout()->sizeHint().height() : 0;
 }
 
+QRect TMediaWindow::pictureRect() const
+{
+    const QSize picture = fittedSize(m_frame.size(), QSize(width(), height() - barHeight()));
+    return QRect(QPoint((width() - picture.width()) / 2, 0), picture);
+}
+
 void TMediaWindow::takeFrame()
 {
     if (!m_player)
@@ -622,7 +641,7 @@ void TMediaWindow::takeFrame()
     if (m_player->takeFrame(frame, time, finished) && !frame.isNull()) {
         m_frame = std::move(frame);
         m_position = time;
-        repaint(QRect(QPoint(0, 0), m_frame.size()));
+        repaint(pictureRect());
         ++m_painted;
     }
     updateControls();
@@ -650,6 +669,8 @@ void TMediaWindow::paintEvent(QPaintEvent *)
     QPainter canvas(this);
     const QRect movie(QPoint(0, 0), QSize(width(), height() - barHeight()));
     canvas.fillRect(movie, Qt::black);
-    if (!m_frame.isNull())
-        canvas.drawImage(QPoint((movie.width() - m_frame.width()) / 2, 0), m_frame);
+    if (m_frame.isNull())
+        return;
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+    canvas.drawImage(pictureRect(), m_frame);
 }

@@ -58,6 +58,9 @@ public:
 
     // The picture shown at its own size and the control bar below it.
     QSize sizeHint() const override;
+    // The size that shows the picture whole within bound, scaled down to fit
+    // with its shape kept, and the control bar below it.
+    QSize SizeWithin(const QSize &bound) const;
     // Without the bar the window shows only the picture (a sample that plays
     // by itself). Shown at first.
     void SetControlBarVisible(bool visible);
@@ -83,6 +86,9 @@ private:
     void updateControls();
     // The control bar's height; 0 while it is hidden.
     int barHeight() const;
+    // Where the frame is painted: at its own size, or scaled down to fit the
+    // area above the bar; centred across, at the top.
+    QRect pictureRect() const;
 
     std::unique_ptr<Player> m_player;
     QImage m_frame;

@@ -108,6 +108,31 @@ TEST(ContactForm, CopyButtonsPutTheWholeFieldOnTheClipboard)
     EXPECT_EQ(form.SpeedButton1->toolTip(), QStringLiteral("Copy"));
 }
 
+// A field with nothing in it offers no Copy, and a click there leaves the
+// clipboard as it was.
+TEST(ContactForm, CopyIsOffWhileItsFieldIsEmpty)
+{
+    TContactForm1 form;
+    form.show();
+    for (int tag = 0; tag < 6; ++tag) {
+        SCOPED_TRACE(tag);
+        form.RadioButtonClick(tag);
+        const TContactForm1::Party &party = TContactForm1::Parties[tag];
+        const struct
+        {
+            QToolButton *button;
+            const char *field;
+        } copies[] = {{form.SpeedButton1, party.mail}, {form.SpeedButton2, party.web}};
+        for (const auto &copy : copies) {
+            EXPECT_EQ(copy.button->isEnabled(), *copy.field != '\0');
+            QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+            QTest::mouseClick(copy.button, Qt::LeftButton);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                      *copy.field ? QString::fromUtf8(copy.field) : QStringLiteral("kept"));
+        }
+    }
+}
+
 TEST(TexturedPanel, TilesItsBitmapFromTheTopLeftAndOtherwisePaintsNothing)
 {
     QWidget window;

@@ -70,6 +70,41 @@ QRgb redOverBlue(int y)
     return y < 2 ? qRgb(220, 20, 30) : qRgb(10, 30, 210);
 }
 
+// A 5 x 4 BMP file of 4 or 8 bits with a palette of red and blue, whose two
+// top rows are red and two bottom rows blue, stored bottom-up, uncompressed or
+// run-length encoded (a run of the whole row, the row's end, the bitmap's end).
+QByteArray paletteBmpFile(int bits, DWORD compression)
+{
+    constexpr int Width = 5;
+    constexpr int Height = 4;
+    const auto index = [](int y) { return char(y < 2 ? 0 : 1); };
+    QByteArray rows;
+    for (int stored = 0; stored < Height; ++stored) {
+        const int y = Height - 1 - stored;
+        if (compression == BI_RGB) {
+            QByteArray row(int((Width * bits + 31) / 32 * 4), '\0');
+            for (int x = 0; x < Width; ++x)
+                row[x] = index(y);   // 8 bits only
+            rows += row;
+            continue;
+        }
+        const char value = bits == 4 ? char(index(y) << 4 | index(y)) : index(y);
+        const char run[] = {char(Width), value, 0, 0};
+        rows.append(run, sizeof run);
+    }
+    const char end[] = {0, 1};
+    if (compression != BI_RGB)
+        rows.append(end, sizeof end);
+    const RGBQUAD palette[2] = {{30, 20, 220, 0}, {210, 30, 10, 0}};
+    const DWORD offset = DWORD(54 + sizeof palette);
+    BITMAPFILEHEADER file{0x4D42, DWORD(offset + rows.size()), 0, 0, offset};
+    BITMAPINFOHEADER info{40, Width, Height, 1, WORD(bits), compression, DWORD(rows.size()), 0, 0, 2, 0};
+    QByteArray bytes(reinterpret_cast<const char *>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char *>(&info), sizeof info);
+    bytes.append(reinterpret_cast<const char *>(palette), sizeof palette);
+    return bytes + rows;
+}
+
 class SplashFormTest : public ::testing::Test
 {
 protected:
@@ -173,6 +208,24 @@ TEST_F(SplashFormTest, AClickClosesTheSplashButNotTheAboutBox)
     EXPECT_FALSE(about.isVisible());
 }
 
+// The About box credits each component to the maker that the credits
+// window names for it.
+TEST_F(SplashFormTest, TheAboutBoxAndTheCreditsNameOneMakerForEachComponent)
+{
+    TSplashForm1 about({QStringLiteral("about")}, folder(), &m_credits);
+    for (const char *component : {"caption bar", "docking toolbars"}) {
+        SCOPED_TRACE(component);
+        const QString role = QStringLiteral(" (%1)").arg(QString::fromLatin1(component));
+        QString maker;
+        for (const QLabel *entry : m_credits.EntryLabels) {
+            if (entry->text().endsWith(role))
+                maker = entry->text().chopped(role.size());
+        }
+        ASSERT_FALSE(maker.isEmpty());
+        EXPECT_TRUE(about.Label3->text().contains(maker)) << about.Label3->text().toStdString();
+    }
+}
+
 TEST_F(SplashFormTest, BottomUpAndTopDownPicturesAreDrawnUpright)
 {
     for (const bool topDown : {false, true}) {
@@ -187,6 +240,30 @@ TEST_F(SplashFormTest, BottomUpAndTopDownPicturesAreDrawnUpright)
             EXPECT_EQ(shown.pixel(2, 3), qRgb(10, 30, 210));
             EXPECT_EQ(shown.pixel(20, 20), qRgb(78, 78, 78));   // beyond the picture, the background
         }
+    }
+}
+
+// Pictures of a palette, plain or run-length encoded, are drawn as the
+// program's own BMP reader reads them.
+TEST_F(SplashFormTest, PalettePicturesAreDrawnToo)
+{
+    const struct
+    {
+        const char *what;
+        int bits;
+        DWORD compression;
+    } rows[] = {{"8 bits", 8, BI_RGB}, {"8 bits run-length", 8, BI_RLE8}, {"4 bits run-length", 4, BI_RLE4}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteHostFile(hostFolder() + "/Splash.bmp", paletteBmpFile(row.bits, row.compression));
+        TSplashForm1 splash({}, folder(), &m_credits);
+        const QImage shown = splash.grab().toImage();
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(shown.pixel(x, 0), qRgb(220, 20, 30)) << x;
+            EXPECT_EQ(shown.pixel(x, 3), qRgb(10, 30, 210)) << x;
+        }
+        EXPECT_EQ(shown.pixel(5, 0), qRgb(78, 78, 78));   // beyond the picture, the background
+        EXPECT_EQ(shown.pixel(0, 4), qRgb(78, 78, 78));
     }
 }
 
@@ -211,7 +288,7 @@ TEST_F(SplashFormTest, AFileWhoseHeadersDisagreeWithItsSizeGivesNoPicture)
     const Damage damages[] = {
         {"magic", 0, 0x4D41, 2},           {"rows past the end", 10, 60, 4},   {"header past the rows", 14, 48, 4},
         {"huge width", 18, 0x7FFFFFFF, 4}, {"zero width", 18, 0, 4},           {"zero height", 22, 0, 4},
-        {"tall height", 22, 400000, 4},    {"planes", 26, 2, 2},               {"16 bits", 28, 16, 2},
+        {"tall height", 22, 400000, 4},    {"header size", 14, 13, 4},         {"7 bits", 28, 7, 2},
         {"compressed", 30, BI_RLE8, 4},    {"lowest height", 22, 0x80000000u, 4},
     };
     for (const Damage &damage : damages) {

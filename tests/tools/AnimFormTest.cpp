@@ -1,7 +1,10 @@
 #include "../windows/BrowseFormTestSupport.h"
+#include "../lib/controls/DockDrag.h"
 
 #include <Source/engine/Thumbnail.h>
 #include <Source/tools/AnimForm.h>
+#include <lib/controls/Dock.h>
+#include <lib/controls/ToolbarButton.h>
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
+#include <QTest>
 
 #include <memory>
 
@@ -289,6 +293,45 @@ TEST_F(AnimFormTest, ThePictureIsCentredAboveTheSpeedBar)
     EXPECT_NE(picture.pixelColor(middle), background) << "the frame shows";
     EXPECT_EQ(picture.pixelColor(middle.x() - size.cx / 2 - 3, middle.y()), background) << "filled around it";
     EXPECT_EQ(empty.pixelColor(middle), background) << "no frame: all background";
+}
+
+// The toolbar is one of the program's docking toolbars: docked at the top
+// above the picture, its buttons giving the commands; dragged off by its
+// handle it floats and the picture takes the room, and dragged back over the
+// dock it docks again.
+TEST_F(AnimFormTest, TheToolbarDocksAndFloatsAsEveryWindowsDoes)
+{
+    const std::vector<TThumbnail *> shown = thumbnails(3);
+    TAnimForm1 *form = animation();
+    form->Animate(shown);
+    form->StopPlaying();
+    ASSERT_TRUE(ServeUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+    TDockToolbar *toolbar = form->Toolbar1;
+    EXPECT_EQ(toolbar->DockedTo(), form->Dock1);
+    EXPECT_EQ(form->Dock1->y(), 0);
+    EXPECT_GE(form->Dock1->height(), toolbar->height());
+    EXPECT_EQ(form->PaintBox->y(), form->Dock1->height());
+    EXPECT_TRUE(toolbar->rect().contains(form->LoopCheck->geometry())) << "the Loop box stands whole on it";
+
+    auto *play = toolbar->findChild<TToolbarButton *>(QStringLiteral("PlayTool"));
+    ASSERT_TRUE(play);
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(form->Playing());
+    EXPECT_TRUE(play->Down());
+    form->StopPlaying();
+    EXPECT_FALSE(play->Down());
+
+    const QPoint middle = form->PaintBox->mapToGlobal(form->PaintBox->rect().center());
+    drag(toolbar, {5, 10}, {middle});
+    EXPECT_EQ(toolbar->DockedTo(), nullptr);
+    EXPECT_TRUE(toolbar->FloatParent()->isVisible());
+    EXPECT_EQ(form->Dock1->height(), 0);
+    EXPECT_EQ(form->PaintBox->y(), 0);
+
+    drag(toolbar->FloatParent(), {20, 8}, {form->Dock1->mapToGlobal(QPoint(40, 0))});
+    EXPECT_EQ(toolbar->DockedTo(), form->Dock1);
+    EXPECT_FALSE(toolbar->FloatParent()->isVisible());
+    EXPECT_EQ(form->PaintBox->y(), form->Dock1->height());
 }
 
 TEST_F(AnimFormTest, SelectThumbnailSelectsTheCurrentFrameInItsBrowseWindow)

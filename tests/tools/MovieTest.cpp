@@ -3,6 +3,7 @@
 #include <Source/engine/ZiloOptions.h>
 #include <Source/tools/MakeMovie.h>
 #include <Source/tools/MovieForm.h>
+#include <Source/tools/MovieProgressForm.h>
 #include <lib/AviCompressDialog.h>
 #include <lib/controls/HistoryComboBox.h>
 #include <lib/controls/ProgressPanel.h>
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -163,6 +165,28 @@ protected:
 
 // The frames are written at the set rate, each fitted centred into the first
 // frame's size, however the pictures are shaped.
+// A movie written without compression shows only the saving row, in a window
+// 50 pixels lower that still holds that row and Cancel whole.
+TEST_F(MovieTest, WithoutCompressionTheProgressWindowIs50PixelsLower)
+{
+    TMovieProgressForm1 window(CPath("C:\\Photos\\Holiday.avi"));
+    const int bothRows = window.height();
+    window.HideCompressionBar();
+    window.show();
+    EXPECT_EQ(window.height(), bothRows - 50);
+    TProgressPanel &panel = *window.ProgressPanel;
+    EXPECT_TRUE(panel.GetBar(0)->isVisible());
+    EXPECT_TRUE(panel.GetLabel(0)->isVisible());
+    for (QWidget *second : std::initializer_list<QWidget *>{panel.GetBar(1), panel.GetLabel(1), panel.GetNumber(1)})
+        EXPECT_FALSE(second->isVisible());
+    const QRect bar(panel.GetBar(0)->mapTo(&window, QPoint(0, 0)), panel.GetBar(0)->size());
+    const QRect cancel = window.CancelButton->geometry();
+    EXPECT_TRUE(window.rect().contains(bar));
+    EXPECT_TRUE(window.rect().contains(cancel));
+    EXPECT_LT(bar.bottom(), cancel.top());
+    EXPECT_LT(window.Label->geometry().bottom(), bar.top());
+}
+
 TEST_F(MovieTest, FramesReadBackInOneSizeAtTheRate)
 {
     const Colour red{220, 30, 20}, blue{20, 40, 220};

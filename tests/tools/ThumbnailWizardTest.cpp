@@ -132,6 +132,24 @@ TEST_F(ThumbnailWizardTest, AFolderNamedMyPicsGivesItsDefaults)
     EXPECT_TRUE(HostFileExists(templateHostPath())) << "the template is written at start";
 }
 
+// The default page name lower-cases ASCII letters only, as all case mapping
+// of 8-bit text does; other letters stay as they are.
+TEST_F(ThumbnailWizardTest, TheDefaultPageNameLowerCasesAsciiLettersOnly)
+{
+    const struct
+    {
+        const char *folder;
+        const char *page;
+    } rows[] = {{"My Pics", "my_pics.htm"}, {"\u00c4RGER \u00dcber", "\u00c4rger_\u00dcber.htm"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.folder);
+        std::filesystem::create_directories(TestHostFolder() + "/" + row.folder);
+        TThumbnailWizardForm1 &form =
+            wizard(records(1), CPath(CString(TestWindowsPath(QString::fromUtf8(row.folder)))));
+        EXPECT_EQ(form.Edit1->text(), QString::fromUtf8(row.page));
+    }
+}
+
 TEST_F(ThumbnailWizardTest, HtmlFileNameAddsHtmUnlessThereAndRefusesBadNames)
 {
     TThumbnailWizardForm1 &form = wizard(records(1));
@@ -397,6 +415,34 @@ TEST_F(ThumbnailWizardTest, HostileNamesStillLinkAndEveryLinkResolves)
         EXPECT_TRUE(std::filesystem::exists(resolved.toLocalFile().toStdString()));
     }
     EXPECT_TRUE(page.contains(QStringLiteral("ALT=\"a&amp;b #1.jpg &quot;alt&quot;\"")));
+}
+
+// A remembered output folder that has gone since is made again, with or
+// without a subfolder, and Finish writes into it as into any other.
+TEST_F(ThumbnailWizardTest, ARememberedOutputFolderThatIsGoneIsMadeAgain)
+{
+    const struct
+    {
+        const char *output;      // a host path in the test folder
+        const char *subfolder;
+        const char *thumbnails;
+    } rows[] = {{"Gone", "", "Gone"}, {"Lost/Web", "thumbs", "Lost/Web/thumbs"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.output);
+        const QString output = QString::fromLatin1(row.output).replace(u'/', u'\\');
+        setKey(QStringLiteral("Output Folder"), TestWindowsPath(output));
+        setKey(QStringLiteral("Subfolder"), QString::fromLatin1(row.subfolder));
+        TThumbnailWizardForm1 &form = wizard(records(2));
+        MessageBoxScript boxes;
+        for (int i = 0; i < 5; ++i)
+            form.NextButton->click();
+        EXPECT_EQ(form.result(), int(mrOk));
+        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+        const std::string thumbnails = TestHostFolder() + "/" + row.thumbnails;
+        EXPECT_TRUE(HostFileExists(thumbnails + "/tn_p0_jpg.jpg"));
+        EXPECT_TRUE(HostFileExists(thumbnails + "/tn_p1_jpg.jpg"));
+        EXPECT_TRUE(HostFileExists(TestHostFolder() + "/" + row.output + "/my_pics.htm"));
+    }
 }
 
 TEST_F(ThumbnailWizardTest, ImagesOnAnotherVolumeLinkByFileAddress)

@@ -1,6 +1,7 @@
 #include "../lib/AviTestSupport.h"
 #include "../windows/FileDialogTestSupport.h"
 #include "../Source/GlobTestSupport.h"
+#include "../WindowThreadQueue.h"
 
 #include <Source/engine/ZiloOptions.h>
 #include <Source/tools/ViewerForm.h>
@@ -42,6 +43,16 @@ Pixels pixelsOf(const CBitmap &bitmap)
     unsigned width = 0, height = 0;
     const std::unique_ptr<unsigned char[]> rgb(bitmap.NewRGB(width, height));
     return Pixels(rgb.get(), rgb.get() + size_t(width) * height * 3);
+}
+
+// Whether shown is the colour of the pattern movie's frame 0 (width x height)
+// at (x, y), within what scaling and the conversion to the screen may blend.
+bool showsMoviePixel(QRgb shown, int width, int height, int x, int y)
+{
+    const Bytes rgb = PatternRgb(width, height, 0);
+    const uint8_t *pixel = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    return std::abs(qRed(shown) - pixel[0]) <= 6 && std::abs(qGreen(shown) - pixel[1]) <= 6
+           && std::abs(qBlue(shown) - pixel[2]) <= 6;
 }
 
 class ViewerFormTest : public FileDialogTest
@@ -186,6 +197,75 @@ TEST_F(ViewerFormTest, AMoviePlaysInTheMediaWindowUntilAnotherFileOpens)
     EXPECT_FALSE(media) << "the movie's window is gone";
     EXPECT_FALSE(viewer.ScrollBox->isHidden());
     EXPECT_EQ(viewer.StatusPanel0->text(), "3x2 24-bit");
+}
+
+// A movie larger than the screen opens in a window that fits the screen's
+// work area, and shows its whole picture scaled down with its shape kept, as
+// it does in a window the user made smaller.
+TEST_F(ViewerFormTest, AMovieLargerThanTheScreenIsScaledDownToFitIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int side = screen.width() + 200;
+    WritePatternMovie("large.avi", side, side, 2);
+    TViewerForm1 &viewer = open(CPath(CString(TestWindowsPath("large.avi"))));
+    ASSERT_TRUE(viewer.MediaWindow);
+    TMediaWindow &media = *viewer.MediaWindow;
+    ASSERT_TRUE(ServeUntil([&] { return media.FramesPainted() >= 1; }));
+    const int barHeight = media.sizeHint().height() - side;
+
+    const struct
+    {
+        const char *what;
+        QSize resized;   // empty: as it opened
+    } rows[] = {{"as it opens", QSize()}, {"made smaller", QSize(400, 500)}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.resized.isEmpty())
+            viewer.resize(row.resized);
+        ASSERT_TRUE(ServeUntil([&] { return media.size() == viewer.size(); }));
+        EXPECT_TRUE(screen.contains(viewer.frameGeometry())) << viewer.frameGeometry().width() << "x"
+                                                             << viewer.frameGeometry().height();
+        const QSize picture = QSize(side, side).scaled(media.width(), media.height() - barHeight, Qt::KeepAspectRatio);
+        const QRect place(QPoint((media.width() - picture.width()) / 2, 0), picture);
+        const QImage shown = media.grab().toImage();
+        // Each corner of the picture shows the movie's corner.
+        const QPoint corners[] = {place.topLeft() + QPoint(1, 1), place.topRight() + QPoint(-1, 1),
+                                  place.bottomLeft() + QPoint(1, -1), place.bottomRight() + QPoint(-1, -1)};
+        for (const QPoint &at : corners) {
+            const int x = (at.x() - place.left()) * side / picture.width();
+            const int y = (at.y() - place.top()) * side / picture.height();
+            EXPECT_TRUE(showsMoviePixel(shown.pixel(at), side, side, x, y))
+                << at.x() << "," << at.y() << " shows " << std::hex << shown.pixel(at);
+        }
+    }
+}
+
+// While a movie shows, the viewer's command keys act on nothing: the window
+// keeps its size, the movie stays, and no picture is loaded behind it.
+TEST_F(ViewerFormTest, TheCommandKeysLeaveAMovieAlone)
+{
+    WritePatternMovie("clip.avi", 48, 32, 5);
+    TViewerForm1 &viewer = open(CPath(CString(TestWindowsPath("clip.avi"))));
+    ASSERT_TRUE(viewer.MediaWindow);
+    const QSize size = viewer.size();
+    const QKeyCombination keys[] = {
+        Qt::Key_O, Qt::Key_H, Qt::Key_V, Qt::Key_N, Qt::Key_M, Qt::Key_R, Qt::Key_T, Qt::Key_B, Qt::Key_S,
+        Qt::Key_I, Qt::CTRL | Qt::Key_I, Qt::Key_C, Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_S,
+    };
+    for (const QKeyCombination key : keys) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(&viewer, key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(viewer.Bitmap());
+        EXPECT_EQ(viewer.size(), size);
+        ASSERT_TRUE(viewer.MediaWindow);
+        EXPECT_TRUE(viewer.MediaWindow->IsOpen());
+        EXPECT_TRUE(viewer.ScrollBox->isHidden());
+        EXPECT_EQ(viewer.StatusPanel0->text(), "");
+    }
+    // A picture opened after it has its commands again.
+    viewer.OpenViewerFile(writeBmp("next.bmp", 3, 2, gradient(3, 2)));
+    QTest::keyClick(&viewer, Qt::Key_R);
+    EXPECT_EQ(viewer.StatusPanel0->text(), "2x3 24-bit");
 }
 
 TEST_F(ViewerFormTest, SaveAsAppendsTheChosenFormatsExtensionUnlessTheNameHasIt)

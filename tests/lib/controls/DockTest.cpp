@@ -1,6 +1,7 @@
-#include <lib/controls/Dock.h>
+#include "DockDrag.h"
 
 #include <lib/controls/AlignLayout.h>
+#include <lib/controls/Dock.h>
 #include <lib/controls/ToolbarButton.h>
 #include <platform/Exception.h>
 #include <platform/SystemMetrics.h>
@@ -18,15 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Shows a form and lets the window system report it on the screen, as
-// floating toolbars wait for that before they show.
-void showOnScreen(QWidget &form)
-{
-    form.show();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(form.windowHandle()->isExposed());
-}
 
 // A toolbar of n buttons is 17 + 23 n pixels long and 26 thick in a dock
 // that allows dragging: 2 frame, 11 handle, the buttons, 2 trailing, 2 frame.
@@ -234,28 +226,6 @@ TEST(Dock, DropRowRuleTable)
     }
     EXPECT_TRUE(DropRowAt({}, 0).newRow);
 }
-
-namespace {
-
-// Drags with the left button from one point of widget to screen points. After
-// the press the events go where a window system sends them: to the widget
-// that grabbed the mouse.
-void drag(QWidget *widget, QPoint from, const std::vector<QPoint> &to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), widget->mapToGlobal(QPointF(from)), Qt::LeftButton, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(widget, &press);
-    QWidget *receiver = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : widget;
-    for (const QPoint &global : to) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(receiver->mapFromGlobal(global)), QPointF(global), Qt::NoButton, Qt::LeftButton, modifiers);
-        QApplication::sendEvent(receiver, &move);
-    }
-    const QPoint last = to.empty() ? widget->mapToGlobal(from) : to.back();
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(receiver->mapFromGlobal(last)), QPointF(last), Qt::LeftButton, Qt::NoButton, modifiers);
-    QApplication::sendEvent(receiver, &release);
-    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
-}
-
-} // namespace
 
 TEST(Dock, DraggingMovesAToolbarBetweenRowsDocksAndFloating)
 {
