@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 void TStrings::checkIndex(int index) const
 {
@@ -17,6 +18,20 @@ void TStrings::insertLine(int index, const QString &line, void *object)
     if (index < 0 || index > Count())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     m_lines.insert(m_lines.begin() + index, Line{line, object});
+    m_nameIndex.inserted(*this, index);
+    m_lineIndex.inserted(*this, index);
+}
+
+void TStrings::linesReordered()
+{
+    m_nameIndex.drop();
+    m_lineIndex.drop();
+}
+
+QStringView TStrings::nameOf(const QString &line)
+{
+    const qsizetype equals = line.indexOf(u'=');
+    return equals < 0 ? QStringView() : QStringView(line).left(equals);
 }
 
 int TStrings::Add(const QString &line)
@@ -58,12 +73,16 @@ void TStrings::Assign(const TStrings &other)
 void TStrings::Delete(int index)
 {
     checkIndex(index);
+    const QString erased = std::move(m_lines[index].text);
     m_lines.erase(m_lines.begin() + index);
+    m_nameIndex.erased(*this, index, erased);
+    m_lineIndex.erased(*this, index, erased);
 }
 
 void TStrings::Clear()
 {
     m_lines.clear();
+    linesReordered();
 }
 
 void TStrings::Exchange(int index1, int index2)
@@ -71,6 +90,7 @@ void TStrings::Exchange(int index1, int index2)
     checkIndex(index1);
     checkIndex(index2);
     std::swap(m_lines[index1], m_lines[index2]);
+    linesReordered();
 }
 
 void TStrings::Move(int currentIndex, int newIndex)
@@ -82,24 +102,17 @@ void TStrings::Move(int currentIndex, int newIndex)
     const Line line = m_lines[currentIndex];
     m_lines.erase(m_lines.begin() + currentIndex);
     m_lines.insert(m_lines.begin() + newIndex, line);
+    linesReordered();
 }
 
 int TStrings::IndexOf(const QString &line) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        if (m_lines[i].text.compare(line, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_lineIndex.find(*this, line);
 }
 
 int TStrings::IndexOfName(const QString &name) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        if (Name(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_nameIndex.find(*this, name);
 }
 
 int TStrings::IndexOfObject(const void *object) const
@@ -120,7 +133,9 @@ const QString &TStrings::Get(int index) const
 void TStrings::Put(int index, const QString &line)
 {
     checkIndex(index);
-    m_lines[index].text = line;
+    const QString replaced = std::exchange(m_lines[index].text, line);
+    m_nameIndex.replaced(*this, index, replaced);
+    m_lineIndex.replaced(*this, index, replaced);
 }
 
 void *TStrings::GetObject(int index) const
@@ -137,9 +152,7 @@ void TStrings::PutObject(int index, void *object)
 
 QString TStrings::Name(int index) const
 {
-    const QString &line = Get(index);
-    const qsizetype equals = line.indexOf(u'=');
-    return equals < 0 ? QString() : line.left(equals);
+    return nameOf(Get(index)).toString();
 }
 
 QString TStrings::Value(const QString &name) const
@@ -294,7 +307,7 @@ void TStrings::SaveToFile(const QString &fileName, TLinkPolicy links) const
 
 int TStringList::compareStrings(const QString &a, const QString &b) const
 {
-    return a.compare(b, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    return m_caseSensitive ? a.compare(b) : CompareCaseBlind(a, b);
 }
 
 bool TStringList::Find(const QString &line, int &index) const
@@ -374,6 +387,7 @@ void TStringList::Sort()
     std::stable_sort(m_lines.begin(), m_lines.end(), [this](const Line &a, const Line &b) {
         return compareStrings(a.text, b.text) < 0;
     });
+    linesReordered();
 }
 
 void TStringList::CustomSort(int (*compare)(TStringList *list, int index1, int index2))
@@ -389,6 +403,7 @@ void TStringList::CustomSort(int (*compare)(TStringList *list, int index1, int i
     for (int index : order)
         sorted.push_back(m_lines[index]);
     m_lines = std::move(sorted);
+    linesReordered();
 }
 
 void TStringList::SetSorted(bool sorted)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineIndex.h"
 #include "LinkPolicy.h"
 
 #include <QString>
@@ -8,8 +9,9 @@
 #include <vector>
 
 // The component library's string lists. Each line may carry an untyped object
-// pointer that the list never owns. Lines are matched without case, as the
-// component library does. Index errors raise EListError.
+// pointer that the list never owns. Lines and names are matched without case
+// (ASCII, as all 8-bit text here), the first match winning; IndexOf and
+// IndexOfName are hash look-ups. Index errors raise EListError.
 class TStrings
 {
 public:
@@ -62,10 +64,21 @@ protected:
         QString text;
         void *object = nullptr;
     };
+    // Changed only through insertLine, Delete, Put, Clear or linesReordered,
+    // which the indexes follow.
     std::vector<Line> m_lines;
 
     void checkIndex(int index) const;
     virtual void insertLine(int index, const QString &line, void *object);
+    // After a change that moved lines other than by inserting or deleting one.
+    void linesReordered();
+
+private:
+    static QStringView nameOf(const QString &line);
+    static QStringView wholeLine(const QString &line) { return line; }
+
+    TLineIndex m_nameIndex{nameOf};
+    TLineIndex m_lineIndex{wholeLine};
 };
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };

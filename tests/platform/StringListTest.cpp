@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -65,6 +66,122 @@ TEST(TStringList, IndexOfIgnoresCase)
     EXPECT_EQ(list.IndexOf("c:\\pics\\a.JPG"), 0);
     EXPECT_EQ(list.IndexOf("B"), 1);
     EXPECT_EQ(list.IndexOf("c"), -1);
+}
+
+// Text with ASCII letters in lower case, every other character as it is.
+QString asciiLower(const QString &text)
+{
+    QString folded = text;
+    for (QChar &c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return folded;
+}
+
+// The first line whose key equals key without ASCII case, by the plain scan
+// that the index stands in for.
+int scanFor(const TStrings &list, const QString &key, bool byName)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        if (asciiLower(byName ? list.Name(i) : list[i]) == asciiLower(key))
+            return i;
+    }
+    return -1;
+}
+
+// Every look-up of every line's name and text, spelled as it is and in other
+// cases, and of names no line has, agrees with the scan.
+void expectLookUpsAgreeWithTheScan(const TStringList &list)
+{
+    QStringList keys = {"Absent", "", "size", "SIZE", "name", "\u00c9t\u00e9", "\u00c9T\u00c9", "x=1"};
+    for (int i = 0; i < list.Count(); ++i)
+        keys << list[i] << list[i].toUpper() << list[i].toLower() << list.Name(i) << list.Name(i).toUpper();
+    for (const QString &key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(list.IndexOfName(key), scanFor(list, key, true));
+        EXPECT_EQ(list.IndexOf(key), scanFor(list, key, false));
+    }
+}
+
+TEST(TStrings, LookUpsFollowEveryEditFirstMatchWinning)
+{
+    const QStringList start = {"Size=80", "size=96", "Name=a", "b", "=no name", "NAME=c", "B",
+                               "\u00c9t\u00e9=1", "\u00e9t\u00e9=2", "x=1=2", "Size=80"};
+    const struct {
+        const char *edit;
+        std::function<void(TStringList &)> apply;
+    } cases[] = {
+        {"nothing", [](TStringList &) {}},
+        {"add a new name", [](TStringList &l) { l.Add("Quality=75"); }},
+        {"add another line of a name", [](TStringList &l) { l.Add("NAME=d"); }},
+        {"insert before the first of a name", [](TStringList &l) { l.Insert(0, "SIZE=1"); }},
+        {"insert in the middle", [](TStringList &l) { l.Insert(3, "b"); }},
+        {"insert with an object", [](TStringList &l) { l.InsertObject(2, "name=0", &l); }},
+        {"delete the first of a name", [](TStringList &l) { l.Delete(0); }},
+        {"delete the only line of a name", [](TStringList &l) { l.Delete(9); }},
+        {"delete the last line", [](TStringList &l) { l.Delete(l.Count() - 1); }},
+        {"delete from the front to the end", [](TStringList &l) { while (l.Count() > 0) { l.Delete(0); expectLookUpsAgreeWithTheScan(l); } }},
+        {"put another name over the first of a name", [](TStringList &l) { l.Put(0, "Other=1"); }},
+        {"put the same name in other case", [](TStringList &l) { l.Put(1, "SIZE=5"); }},
+        {"put a name earlier than its first line", [](TStringList &l) { l.Put(1, "name=z"); }},
+        {"put over the first line without a name", [](TStringList &l) { l.Put(3, "name=z"); }},
+        {"put a line without a name", [](TStringList &l) { l.Put(2, "plain"); }},
+        {"set a value that exists", [](TStringList &l) { l.SetValue("NAME", "e"); }},
+        {"set an empty value, which deletes", [](TStringList &l) { l.SetValue("size", ""); }},
+        {"exchange", [](TStringList &l) { l.Exchange(0, 5); }},
+        {"move forward", [](TStringList &l) { l.Move(0, 8); }},
+        {"move back", [](TStringList &l) { l.Move(9, 1); }},
+        {"sort", [](TStringList &l) { l.Sort(); }},
+        {"custom sort, reversed", [](TStringList &l) { l.CustomSort([](TStringList *, int a, int b) { return b - a; }); }},
+        {"sorted, then adds", [](TStringList &l) { l.SetSorted(true); l.Add("Aa=1"); l.Add("zz=2"); }},
+        {"clear, then add", [](TStringList &l) { l.Clear(); l.Add("Name=z"); }},
+        {"assign", [](TStringList &l) { TStringList other; other.Add("size=1"); other.Add("Size=2"); l.Assign(other); }},
+        {"add strings", [](TStringList &l) { TStringList other; other.Add("SIZE=1"); other.Add("New=2"); l.AddStrings(other); }},
+        {"set text", [](TStringList &l) { l.SetText("a=1\r\nA=2\r\nb=3"); }},
+        {"copy assigned", [](TStringList &l) { TStringList other; other.Add("Q=1"); l = other; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edit);
+        for (bool lookedUpBefore : {true, false}) {
+            SCOPED_TRACE(lookedUpBefore ? "looked up before the edit" : "first look-up after it");
+            TStringList list;
+            for (const QString &line : start)
+                list.Add(line);
+            if (lookedUpBefore)
+                expectLookUpsAgreeWithTheScan(list);
+            c.apply(list);
+            expectLookUpsAgreeWithTheScan(list);
+            const TStringList copy = list;
+            expectLookUpsAgreeWithTheScan(copy);
+        }
+    }
+}
+
+TEST(TStrings, NamesMatchWithoutAsciiCaseOnlyAndTheFirstLineWins)
+{
+    TStringList list;
+    for (const char *line : {"Size=80", "SIZE=96", "\u00c9t\u00e9=upper", "\u00e9t\u00e9=lower", "plain", "=empty"})
+        list.Add(QString::fromUtf8(line));
+    const struct { const char *name; int index; const char *value; } cases[] = {
+        {"size", 0, "80"},
+        {"sIZe", 0, "80"},
+        {"\u00c9T\u00c9", -1, ""},   // only ASCII letters have a case
+        {"\u00c9t\u00c9", -1, ""},
+        {"\u00c9T\u00e9", 2, "upper"},
+        {"\u00e9T\u00c9", -1, ""},
+        {"\u00e9t\u00e9", 3, "lower"},
+        {"plain", -1, ""},
+        {"Size=80", -1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list.IndexOfName(QString::fromUtf8(c.name)), c.index);
+        EXPECT_EQ(list.Value(QString::fromUtf8(c.name)), QString::fromUtf8(c.value));
+    }
+    EXPECT_EQ(list.IndexOf("size=96"), 1);
+    EXPECT_EQ(list.IndexOf("\u00c9T\u00e9=UPPER"), 2);
+    EXPECT_EQ(list.IndexOf("\u00e9t\u00e9=upper"), -1);
 }
 
 TEST(TStringList, SortedListFindsAndRefusesDuplicatesAsAsked)
