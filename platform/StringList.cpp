@@ -282,14 +282,13 @@ QStringList TStrings::ToStringList() const
     return lines;
 }
 
-void TStrings::LoadFromFile(const QString &fileName)
+void TStrings::LoadFromFile(const QString &fileName, int64_t maxBytes)
 {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    // One read takes at most a 32-bit count: refuse a larger file before
-    // allocating for it.
+    // One read takes at most a 32-bit count.
     const int64_t size = stream.Size();
-    if (size < 0 || size > INT32_MAX)
-        throw EStreamError("Read failed");
+    if (size < 0 || size > std::min<int64_t>(maxBytes, INT32_MAX))
+        throw EFOpenError(QStringLiteral("Cannot open file %1").arg(fileName));
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     if (stream.Read(bytes.data(), int32_t(bytes.size())) != bytes.size())
         throw EStreamError("Read failed");
