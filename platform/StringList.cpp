@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 void TStrings::checkIndex(int index) const
 {
@@ -73,10 +72,9 @@ void TStrings::Assign(const TStrings &other)
 void TStrings::Delete(int index)
 {
     checkIndex(index);
-    const QString erased = std::move(m_lines[index].text);
+    m_nameIndex.erasing(*this, index);
+    m_lineIndex.erasing(*this, index);
     m_lines.erase(m_lines.begin() + index);
-    m_nameIndex.erased(*this, index, erased);
-    m_lineIndex.erased(*this, index, erased);
 }
 
 void TStrings::Clear()
@@ -133,9 +131,11 @@ const QString &TStrings::Get(int index) const
 void TStrings::Put(int index, const QString &line)
 {
     checkIndex(index);
-    const QString replaced = std::exchange(m_lines[index].text, line);
-    m_nameIndex.replaced(*this, index, replaced);
-    m_lineIndex.replaced(*this, index, replaced);
+    m_nameIndex.replacing(*this, index);
+    m_lineIndex.replacing(*this, index);
+    m_lines[index].text = line;
+    m_nameIndex.replaced(*this, index);
+    m_lineIndex.replaced(*this, index);
 }
 
 void *TStrings::GetObject(int index) const
