@@ -70,8 +70,8 @@ protected:
         QString text;
         void *object = nullptr;
     };
-    // Changed only through insertLine, Delete, Put, Clear or linesReordered,
-    // which the indexes follow.
+    // Changed only by insertLine, Delete, Put and Clear, which the indexes
+    // follow, or else followed by linesReordered.
     std::vector<Line> m_lines;
 
     void checkIndex(int index) const;
