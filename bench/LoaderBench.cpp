@@ -9,6 +9,8 @@
 // - the batch state file: 100,000 folders of one photograph each (100 groups
 //   of 1,000) written by the batch window's own writer; each load into a new
 //   work list.
+// - Deviva's start on an "Install.log" of 100,000 lines: the log read, its
+//   checks, and the window built and shown (then closed at once).
 // Settings and the program folder go to the scratch folder unless
 // ZILO_REGISTRY and ZILO_PROGRAM_FOLDER are set.
 
@@ -19,11 +21,16 @@
 #include <Source/tools/BasketForm.h>
 #include <Source/tools/BatchState.h>
 #include <Source/tools/BatchWorkList.h>
+#include <installer/SetupData.h>
+#include <installer/UninstallForm.h>
 #include <platform/HostPath.h>
+#include <platform/MessageBox.h>
 #include <platform/ModalDialog.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -146,6 +153,69 @@ int stateFileLoad(const fs::path &scratch, int rounds)
     return 0;
 }
 
+constexpr int InstallLogLines = 100000;
+constexpr int InstallLogFileTypes = 25000;
+constexpr int InstallLogDirs = 10;
+
+// The log Setup writes for a kit of many files and file types, in dest (a
+// Windows path), InstallLogLines lines in all.
+QByteArray installLog(const QString &dest)
+{
+    QStringList lines = {QStringLiteral("Installation log for Bench Organiser - Do not edit or delete this file"),
+                         QString(),
+                         QStringLiteral("DestFolder=") + dest,
+                         QStringLiteral("AppName=Bench Organiser"),
+                         QStringLiteral("ShortAppName=BENCH"),
+                         QStringLiteral("CompanyName=Bench Makers"),
+                         QStringLiteral("ShortcutExe=%1\\Splash").arg(dest)};
+    for (int n = 1; n <= InstallLogDirs; ++n)
+        lines.append(QStringLiteral("Dir%1=%2\\d%1").arg(n).arg(dest));
+    const int files = InstallLogLines - int(lines.size()) - 2 * InstallLogFileTypes - 1;
+    for (int n = 1; n <= files; ++n)
+        lines.append(QStringLiteral("File%1=%2\\f%1").arg(n).arg(dest));
+    for (int n = 1; n <= InstallLogFileTypes; ++n) {
+        lines.append(QStringLiteral("FilterExt%1=.b%1").arg(n));
+        lines.append(QStringLiteral("FileTypeId%1=Bench.T%1").arg(n));
+    }
+    lines.append(QStringLiteral("File%1=%2\\Install.log").arg(files + 1).arg(dest));
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+// Deviva started from folder (a host path) until its window shows, each round.
+int installLogLoad(const fs::path &folder, int rounds)
+{
+    QDir().mkpath(QString::fromStdString(folder.string()));
+    const QString dest = QString::fromStdString(WindowsPathFromHost(folder.string()));
+    const QByteArray log = installLog(dest);
+    if (log.size() > MaxSetupFileBytes) {
+        std::fprintf(stderr, "the log of %lld bytes is over the limit\n", static_cast<long long>(log.size()));
+        return 1;
+    }
+    QFile file(QString::fromStdString((folder / "Install.log").string()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(log) != log.size())
+        return 1;
+    file.close();
+
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        Clock::time_point start;
+        double shownAfter = -1;
+        SetModalResponder([&](QDialog &dialog) {
+            shownAfter = msSince(start);
+            dialog.reject();
+        });
+        start = Clock::now();
+        RunDeviva(dest + QStringLiteral("\\Deviva"));
+        if (shownAfter < 0) {
+            std::fprintf(stderr, "Deviva's window did not show\n");
+            return 1;
+        }
+        times.push_back(shownAfter);
+    }
+    reportSpread("Deviva's start, Install.log of 100,000 lines", times, 500);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -161,7 +231,14 @@ int main(int argc, char **argv)
     MapScratchDrive(scratch);
     QApplication application(argc, argv);
     SetModalResponder([](QDialog &dialog) { dialog.reject(); });
+    // A box would mean a file was refused: the bench says so and fails.
+    SetMessageBoxResponder([](const QString &text, const QString &, UINT) {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        std::exit(1);
+        return IDOK;
+    });
     const TBenchGlobals globals;
-    const int basket = basketLoad(rounds);
-    return stateFileLoad(scratch, rounds) != 0 ? 1 : basket;
+    const int failures =
+        basketLoad(rounds) + stateFileLoad(scratch, rounds) + installLogLoad(scratch / "Organiser", rounds);
+    return failures == 0 ? 0 : 1;
 }

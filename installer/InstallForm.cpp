@@ -359,7 +359,7 @@ bool TInstallForm1::CopyFilesAndWriteLog()
     m_previousLog.Clear();
     const QString logPath = FullPath(m_destination, QStringLiteral("Install.log"));
     if (CPath(CString(logPath)).GetFileExists())
-        m_previousLog.LoadFromFile(logPath);
+        m_previousLog.LoadFromFile(logPath, MaxSetupFileBytes);
     TStringList log;
     log.Add(QStringLiteral("Installation log for %1 - Do not edit or delete this file").arg(appName()));
     log.Add(QString());
@@ -473,7 +473,7 @@ bool IsAlreadyInstalled(const TStrings &setupData, const QString &destination)
 void RunSetup(const QString &sourceFolder)
 {
     TStringList data;
-    data.LoadFromFile(FullPath(sourceFolder, QStringLiteral("Setup.dat")));
+    data.LoadFromFile(FullPath(sourceFolder, QStringLiteral("Setup.dat")), MaxSetupFileBytes);
     const QString problem = SharedKeyProblem(data);
     if (!problem.isEmpty()) {
         showBox(nullptr, QStringLiteral("Setup.dat cannot be used to install: %1").arg(problem), MB_OK | MB_ICONERROR);

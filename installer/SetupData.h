@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class TStrings;
 
 // What Setup and Deviva share: the look-ups in "Setup.dat" and "Install.log"
@@ -22,6 +24,12 @@ class TStrings;
 //   FilterExt%d=, FileTypeId%d=, ShellNew%d=, and FilterDefault%d= when the
 //                  extension had another default before, so that it comes back
 //   File%d=        the log itself, last
+
+// The longest "Setup.dat" or "Install.log" read; a longer one is refused
+// as one that cannot be opened. A kit lists a few dozen files; the log of
+// 100,000 lines (about 40 bytes each) still fits, and a file of empty lines
+// makes a list of at most 32 bytes a byte.
+constexpr int64_t MaxSetupFileBytes = 4 << 20;
 
 // The uninstaller's file in the destination.
 inline constexpr char UninstallerName[] = "Deviva";

@@ -268,7 +268,7 @@ void RunDeviva(const QString &ownProgram)
 {
     const QString ownFolder = CPath(CString(ownProgram)).GetDirPart().ToAnsiString();
     TStringList log;
-    log.LoadFromFile(FullPath(ownFolder, QStringLiteral("Install.log")));
+    log.LoadFromFile(FullPath(ownFolder, QStringLiteral("Install.log")), MaxSetupFileBytes);
     const QString problem = InstallLogProblem(log, ownFolder);
     if (!problem.isEmpty()) {
         const QString text = QStringLiteral("%1 is not installed here: the installation log cannot be used. %2\n"

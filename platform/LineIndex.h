@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringView>
 
-#include <cstddef>
+#include <cstdint>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 class TStrings;
 
@@ -16,9 +16,10 @@ bool EqualsCaseBlind(QStringView a, QStringView b);
 int CompareCaseBlind(QStringView a, QStringView b);   // negative, 0 or positive
 
 // For each key of a list's lines (the line's name, or the whole line), the
-// first line that has it, keys matched without case (EqualsCaseBlind). Built
-// on the first look-up, then kept current by the list's edits; an edit that
-// moves many lines at once drops it until the next look-up.
+// first line that has it, keys matched without case (EqualsCaseBlind). It
+// holds line numbers only: a key is read from its first line. Built on the
+// first look-up, then kept current by the list's edits; an edit that moves
+// many lines at once drops it until the next look-up.
 // A look-up may come from any thread while no edit runs, as reading the list
 // may; edits need the list to themselves, as the list's own edits do.
 class TLineIndex
@@ -34,40 +35,38 @@ public:
     // The first line of list whose key is key; -1 when none.
     int find(const TStrings &list, QStringView key) const;
 
-    // After the list's change: line index was inserted, was erased (its old
-    // text oldLine), or was replaced (its old text oldLine).
+    // The list's edits, told while the list is as each name says: a line
+    // inserted at index; line index about to be erased (the lines after it
+    // move up); line index about to be replaced, and replaced.
     void inserted(const TStrings &list, int index);
-    void erased(const TStrings &list, int index, const QString &oldLine);
-    void replaced(const TStrings &list, int index, const QString &oldLine);
+    void erasing(const TStrings &list, int index);
+    void replacing(const TStrings &list, int index);
+    void replaced(const TStrings &list, int index);
     void drop();
 
 private:
-    struct Hash
+    // Open addressing with linear probing; an empty slot has no first line.
+    struct Slot
     {
-        using is_transparent = void;
-        size_t operator()(QStringView key) const;
+        uint32_t hash = 0;
+        int32_t first = -1;       // the first line with the key
+        int32_t lineCount = 0;    // lines with the key
     };
-    struct Equal
-    {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const { return EqualsCaseBlind(a, b); }
-    };
-    struct Entry
-    {
-        int first;       // the first line with the key
-        int lineCount;   // lines with the key
-    };
-    using Map = std::unordered_map<QString, Entry, Hash, Equal>;
 
+    uint32_t hashOf(QStringView key) const;
+    QStringView keyAt(const TStrings &list, int index) const;
+    // The slot of key, or the empty slot where it would go.
+    size_t slotOf(const TStrings &list, QStringView key, uint32_t hash) const;
     void build(const TStrings &list) const;
-    void shiftFrom(int index, int by);
-    void addLine(int index, QStringView key);
-    void removeLine(const TStrings &list, int index, QStringView key, int searchFrom);
-    int nextWithKey(const TStrings &list, QStringView key, int from) const;
+    void grow() const;
+    void addLine(const TStrings &list, int index) const;
+    void removeLine(const TStrings &list, int index);
+    void emptySlot(size_t slot);
 
     KeyOf m_keyOf;
-    // Guards the lazy build of m_entries and m_built against a second reader.
+    // Guards the lazy build of the members below against a second reader.
     mutable std::mutex m_buildLock;
-    mutable Map m_entries;
+    mutable std::vector<Slot> m_slots;   // a power of two, at most half used
+    mutable size_t m_used = 0;
     mutable bool m_built = false;
 };

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 void TStrings::checkIndex(int index) const
 {
@@ -73,10 +72,9 @@ void TStrings::Assign(const TStrings &other)
 void TStrings::Delete(int index)
 {
     checkIndex(index);
-    const QString erased = std::move(m_lines[index].text);
+    m_nameIndex.erasing(*this, index);
+    m_lineIndex.erasing(*this, index);
     m_lines.erase(m_lines.begin() + index);
-    m_nameIndex.erased(*this, index, erased);
-    m_lineIndex.erased(*this, index, erased);
 }
 
 void TStrings::Clear()
@@ -133,9 +131,11 @@ const QString &TStrings::Get(int index) const
 void TStrings::Put(int index, const QString &line)
 {
     checkIndex(index);
-    const QString replaced = std::exchange(m_lines[index].text, line);
-    m_nameIndex.replaced(*this, index, replaced);
-    m_lineIndex.replaced(*this, index, replaced);
+    m_nameIndex.replacing(*this, index);
+    m_lineIndex.replacing(*this, index);
+    m_lines[index].text = line;
+    m_nameIndex.replaced(*this, index);
+    m_lineIndex.replaced(*this, index);
 }
 
 void *TStrings::GetObject(int index) const
@@ -282,14 +282,13 @@ QStringList TStrings::ToStringList() const
     return lines;
 }
 
-void TStrings::LoadFromFile(const QString &fileName)
+void TStrings::LoadFromFile(const QString &fileName, int64_t maxBytes)
 {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    // One read takes at most a 32-bit count: refuse a larger file before
-    // allocating for it.
+    // One read takes at most a 32-bit count.
     const int64_t size = stream.Size();
-    if (size < 0 || size > INT32_MAX)
-        throw EStreamError("Read failed");
+    if (size < 0 || size > std::min<int64_t>(maxBytes, INT32_MAX))
+        throw EFOpenError(QStringLiteral("Cannot open file %1").arg(fileName));
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     if (stream.Read(bytes.data(), int32_t(bytes.size())) != bytes.size())
         throw EStreamError("Read failed");

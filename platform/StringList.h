@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 // The component library's string lists. Each line may carry an untyped object
@@ -54,8 +55,13 @@ public:
 
     QStringList ToStringList() const;
 
-    // Windows path; UTF-8 text. Raise EFOpenError or EFCreateError.
-    void LoadFromFile(const QString &fileName);
+    // Windows path; UTF-8 text of at most maxBytes, which one read bounds at
+    // 2 GiB. Raises EFOpenError ("Cannot open file %s") when the file cannot
+    // be opened or is longer, before anything is allocated for it, and
+    // EStreamError when it cannot be read; the list is left as it was then.
+    void LoadFromFile(const QString &fileName, int64_t maxBytes = INT32_MAX);
+    // Windows path; UTF-8 text, by temporary file and rename. Raises
+    // EFCreateError or EStreamError.
     void SaveToFile(const QString &fileName, TLinkPolicy links) const;
 
 protected:
@@ -64,8 +70,8 @@ protected:
         QString text;
         void *object = nullptr;
     };
-    // Changed only through insertLine, Delete, Put, Clear or linesReordered,
-    // which the indexes follow.
+    // Changed only by insertLine, Delete, Put and Clear, which the indexes
+    // follow, or else followed by linesReordered.
     std::vector<Line> m_lines;
 
     void checkIndex(int index) const;

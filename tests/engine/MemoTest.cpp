@@ -210,6 +210,13 @@ TEST_F(MemoTest, FollowsAMovedFile)
     // A move that changes only the case keeps the memo.
     FollowMovedFile(m_folder.AppendFileName("new.jpg"), m_folder.AppendFileName("NEW.jpg"));
     EXPECT_EQ(CMemo(m_folder.AppendFileName("NEW.jpg")).GetLines()->ToStringList(), QStringList({"kept"}));
+
+    // Only ASCII letters have a case: an accented letter made upper case
+    // names another file, and the memo goes with it.
+    CMemo(m_folder.AppendFileName("\u00e9t\u00e9.jpg")).SetLines(lines({"summer"}));
+    FollowMovedFile(m_folder.AppendFileName("\u00e9t\u00e9.jpg"), m_folder.AppendFileName("\u00c9t\u00e9.jpg"));
+    EXPECT_EQ(CMemo(m_folder.AppendFileName("\u00c9t\u00e9.jpg")).GetLines()->ToStringList(), QStringList({"summer"}));
+    EXPECT_EQ(CMemo(m_folder.AppendFileName("\u00e9t\u00e9.jpg")).GetLines()->Count(), 0);
 }
 
 // A run of moves writes the memo file once, when the run ends, with every

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <unistd.h>
@@ -156,6 +157,62 @@ TEST(TStrings, LookUpsFollowEveryEditFirstMatchWinning)
             expectLookUpsAgreeWithTheScan(copy);
         }
     }
+}
+
+// Every look-up of a name prefix + 0, 1 ... that the lines of list may have,
+// and of some no line has, agrees with the first line of each name in one pass.
+void expectNameLookUpsAgreeWithTheScan(const TStringList &list, const QString &prefix, int names)
+{
+    std::map<QString, int> firstLines;
+    for (int i = list.Count() - 1; i >= 0; --i)
+        firstLines[asciiLower(list.Name(i))] = i;
+    for (int n = 0; n < names + 3; ++n) {
+        const QString name = prefix + QString::number(n);
+        const auto first = firstLines.find(name);
+        ASSERT_EQ(list.IndexOfName(name), first == firstLines.end() ? -1 : first->second) << name.toStdString();
+    }
+}
+
+// A list of lines with the given number of names, each spelled in either
+// case, edited at random, every edit looked up after; the list ends empty.
+void editAtRandom(uint32_t random, const QString &prefix, int names, int lines, int edits)
+{
+    SCOPED_TRACE(prefix.toStdString());
+    const auto next = [&random](int below) {
+        random = random * 1103515245 + 12345;
+        return int((random >> 16) % uint32_t(below));
+    };
+    const auto line = [&](int i) {
+        const QString name = prefix + QString::number(next(names));
+        return (i % 2 ? name.toUpper() : name) + QStringLiteral("=%1").arg(i);
+    };
+    TStringList list;
+    list.IndexOfName(prefix);
+    for (int i = 0; i < lines + edits || list.Count() > 0; ++i) {
+        // Edits keep the list near its first number of lines.
+        const bool adding = i < lines || (i < lines + edits && next(list.Count() + lines) < lines);
+        if (adding)
+            list.Insert(next(list.Count() + 1), line(i));
+        else if (i < lines + edits && next(3) == 0)
+            list.Put(next(list.Count()), line(i));
+        else
+            list.Delete(next(list.Count()));
+        expectNameLookUpsAgreeWithTheScan(list, prefix, names);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+TEST(TStrings, LookUpsHoldWhileTheIndexGrowsAndShrinks)
+{
+    // Hundreds of lines of 97 names: the index grows from its first size
+    // while lines are added, and moves entries back as names leave it.
+    editAtRandom(12345, QStringLiteral("k"), 97, 300, 300);
+    // Seven names on a few lines, so the index keeps its first size and
+    // names come and go; sets of names that fall on other slots, so that
+    // some runs of entries wrap round the index's end, whatever the hash.
+    for (char16_t prefix = u'a'; prefix <= u'z'; ++prefix)
+        editAtRandom(prefix, QString(QChar(prefix)), 7, 4, 500);
 }
 
 TEST(TStrings, NamesMatchWithoutAsciiCaseOnlyAndTheFirstLineWins)
