@@ -1,5 +1,6 @@
 // The windows' tool host, kept across the tests of every program that links
-// the windows: the tools registered and the tool shell.
+// the windows: the tools registered, the tool shell and the count of running
+// sequential renames.
 
 #include "KeptHooks.h"
 
@@ -29,7 +30,15 @@ GlobalCheck keepTools()
     };
 }
 
+// A count left raised makes every browse window deaf to its folder's changes.
+GlobalCheck keepRenameCount()
+{
+    const int before = SequentialRenameCount.load();
+    return [before] { return SequentialRenameCount.exchange(before) != before; };
+}
+
 [[maybe_unused]] const bool kept = KeepGlobal("the tool registry", keepTools)
-                                   && KeepGlobal("the tool shell", KeepHooks(&Shell, &SetToolShell));
+                                   && KeepGlobal("the tool shell", KeepHooks(&Shell, &SetToolShell))
+                                   && KeepGlobal("the count of running sequential renames", keepRenameCount);
 
 } // namespace
