@@ -295,7 +295,7 @@ TEST(TNewScrollBox, TheWheelScrollsTheBoxOverItsContentAndOverItsBars)
         {"down over the content", Content, {0, -120}, Qt::NoModifier, 1, 0, 2, Lines},
         {"up over the content", Content, {0, 120}, Qt::NoModifier, 1, 0, -2, Lines},
         {"two notches at once", Content, {0, -240}, Qt::NoModifier, 1, 0, 4, Lines},
-        {"parts of a notch add up", Content, {0, -10}, Qt::NoModifier, 12, 0, 2, Lines},
+        {"fractions of a notch add up", Content, {0, -10}, Qt::NoModifier, 12, 0, 2, Lines},
         {"sideways over the content", Content, {-120, 0}, Qt::NoModifier, 1, 2, 0, Lines},
         {"Ctrl pages", Content, {0, -120}, Qt::ControlModifier, 1, 0, 1, Page},
         {"Shift pages", Content, {0, 120}, Qt::ShiftModifier, 1, 0, -1, Page},
