@@ -1,5 +1,8 @@
 // The main of every test program. Each test runs with its own temporary folder
-// holding its registry file and program folder, so no test sees another's.
+// holding its registry file and program folder, so no test sees another's,
+// and leaves the program's kept globals as it found them (KeepGlobal).
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +30,12 @@ class TestFolderListener : public testing::EmptyTestEventListener
         ::setenv("ZILO_PROGRAM_FOLDER", (m_folder + "/Program").c_str(), 1);
         ::unsetenv("ZILO_DRIVE_MAP");
         SetTestHostFolder(m_folder);
+        StartKeepingGlobals();
     }
 
     void OnTestEnd(const testing::TestInfo &) override
     {
+        CheckKeptGlobals();
         std::error_code ignored;
         std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);

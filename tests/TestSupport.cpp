@@ -11,7 +11,47 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 static std::string g_testFolder;
+
+namespace {
+
+struct KeptGlobal
+{
+    const char *name;
+    std::function<GlobalCheck()> keep;
+    GlobalCheck check = {};   // of the running test
+};
+
+// A function's own static: keepers register during static initialisation.
+std::vector<KeptGlobal> &keptGlobals()
+{
+    static std::vector<KeptGlobal> globals;
+    return globals;
+}
+
+} // namespace
+
+bool KeepGlobal(const char *name, std::function<GlobalCheck()> keep)
+{
+    keptGlobals().push_back({name, std::move(keep)});
+    return true;
+}
+
+void StartKeepingGlobals()
+{
+    for (KeptGlobal &global : keptGlobals())
+        global.check = global.keep();
+}
+
+void CheckKeptGlobals()
+{
+    for (KeptGlobal &global : keptGlobals()) {
+        if (std::exchange(global.check, nullptr)())
+            ADD_FAILURE() << "the test left " << global.name << " changed";
+    }
+}
 
 void SetTestHostFolder(const std::string &folder)
 {

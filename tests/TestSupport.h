@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,16 @@ std::vector<std::string> ListedWindowsPaths(const QString &name);
 // letter, host folder, type[,readonly][,source=//server/share], serial in hex,
 // label[, free bytes, total bytes] (the format is in platform/DriveMap.h).
 void WriteDriveMap(const QString &lines);
+
+// A global of the program (a registration, a hook) that every test leaves as
+// it found it, so that no test depends on the ones run before it. keep runs
+// before each test and answers the check that runs after it, which puts the
+// global back and answers whether the test had changed it; a change fails
+// the test. Register at static initialisation, from a file of the test
+// program that links the global's layer.
+using GlobalCheck = std::function<bool()>;
+bool KeepGlobal(const char *name, std::function<GlobalCheck()> keep);
+
+// The test main's side: before and after each test.
+void StartKeepingGlobals();
+void CheckKeptGlobals();

@@ -179,6 +179,9 @@ void CFolderSession::StartLoading()
     m_form.ThumbBox->ResetScrollBars();
     m_form.SetProgress(TBrowseForm1::ProgressPosition, 0);
     m_scanContext = new CScanThumbProgressContext(m_form.Handle(), std::make_unique<TWorkerProgressContext>());
+    // The thread's first work is always a load, which clears this at its end:
+    // until the thread starts, the window must not read as done loading.
+    m_scanContext->SetLoading(true);
     new TScanThread(m_folder, m_scanContext, m_scanThreads.get(), ThreadPriority(m_scanPriority));
     bool failed = false;
     m_watcher = new TNotifyThread(m_form.Handle(), m_folder, failed);

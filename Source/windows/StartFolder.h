@@ -31,7 +31,7 @@ CString BrowseFileArgument(const CString &commandLine);
 // that none is passed over in silence. Window thread.
 bool CheckFolderExists(const CPath &folder);
 
-// The Windows path of a folder typed in the Folder box, which takes host
-// paths too ("/home/u/Pictures", "~/Pictures"); a trailing backslash after
-// a folder name is dropped, a root's is kept.
+// The Windows path of a folder typed in the Folder box or a copy or move
+// target box, which take host paths too ("/home/u/Pictures", "~/Pictures");
+// a trailing backslash after a folder name is dropped, a root's is kept.
 CPath TypedFolder(const QString &text);

@@ -3,6 +3,7 @@
 #include "FolderBrowserForm.h"
 #include "NamedControl.h"
 #include "RecentTargets.h"
+#include "StartFolder.h"
 
 #include <Source/Glob.h>
 #include <lib/Drive.h>
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -171,7 +173,18 @@ bool TTargetForm1::Choose(const TargetFolderRequest &request, CPath &folder)
 
 CPath TTargetForm1::Folder() const
 {
-    return CPath(CString(Combo->currentText()));
+    return TypedFolder(Combo->currentText());
+}
+
+void TTargetForm1::setVisible(bool visible)
+{
+    TModalForm1::setVisible(visible);
+    if (!visible)
+        return;
+    // After the dialog's own showing: typing takes the folder's place rather
+    // than running on from its end.
+    Combo->setFocus();
+    Combo->lineEdit()->selectAll();
 }
 
 void TTargetForm1::ComboChange()

@@ -30,7 +30,7 @@ public:
     // which then exists. What the transfers' ChooseTargetFolder hook answers.
     static bool Choose(const TargetFolderRequest &request, CPath &folder);
 
-    // The folder as typed.
+    // The folder as typed, a host path in its Windows form (TypedFolder).
     CPath Folder() const;
 
     QGroupBox *GroupBox;
@@ -44,6 +44,8 @@ public:
     QPushButton *CancelButton;
     QPushButton *HelpButton;
     QPushButton *DriveInfoButton;
+
+    void setVisible(bool visible) override;
 
 private:
     void ComboChange();

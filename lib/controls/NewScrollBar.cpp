@@ -4,11 +4,13 @@
 
 #include <platform/SystemMetrics.h>
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWheelEvent>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 static constexpr int MinThumbLength = 8;
 static constexpr int RaisedTrackBy = 32;
 static constexpr int DarkerTrackBy = 80;
+// Eighths of a degree in one notch of a mouse wheel.
+static constexpr int WheelNotch = 120;
 
 // number x numerator / denominator, rounded half away from zero, as Windows'
 // MulDiv, and held within int. The denominator must be positive.
@@ -435,6 +439,37 @@ void TNewScrollBar::TimerTick()
     ScrollAction(ScrollCodeFromHit(m_hotPart), true);
 }
 
+bool TNewScrollBar::WheelScroll(int angleDelta, Qt::KeyboardModifiers modifiers)
+{
+    if (angleDelta == 0)
+        return false;
+    const int64_t turn = -int64_t(angleDelta);   // towards the end is positive
+    int64_t pixels;
+    if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) {
+        m_wheelRest = 0;
+        pixels = turn * m_page / WheelNotch;
+    } else {
+        // A turn the other way drops what the last one left.
+        if ((m_wheelRest < 0) != (turn < 0))
+            m_wheelRest = 0;
+        m_wheelRest += turn * QApplication::wheelScrollLines() * m_line;
+        pixels = m_wheelRest / WheelNotch;
+        m_wheelRest -= pixels * WheelNotch;
+    }
+    const bool atEnd = turn > 0 ? m_position >= maxPosition() : m_position <= 0;
+    if (atEnd) {
+        m_wheelRest = 0;
+        return false;   // the window around may scroll instead
+    }
+    pixels = std::clamp<int64_t>(pixels, -m_page, m_page);
+    if (pixels == 0)
+        return true;
+    int position = int(std::clamp<int64_t>(m_position + pixels, 0, maxPosition()));
+    emit OnScroll(this, scPosition, position);
+    SetPosition(position);
+    return true;
+}
+
 void TNewScrollBar::paintButton(QPainter &canvas, int part)
 {
     const QRect rect = RectFromHit(part);
@@ -510,6 +545,12 @@ void TNewScrollBar::mouseMoveEvent(QMouseEvent *event)
 void TNewScrollBar::mouseReleaseEvent(QMouseEvent *event)
 {
     MouseUp(event->button(), event->position().toPoint());
+}
+
+void TNewScrollBar::wheelEvent(QWheelEvent *event)
+{
+    const QPoint angle = event->angleDelta();
+    event->setAccepted(WheelScroll(angle.y() != 0 ? angle.y() : angle.x(), event->modifiers()));
 }
 
 void TNewScrollBar::focusInEvent(QFocusEvent *event)

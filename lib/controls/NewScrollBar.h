@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <cstdint>
+
 class QPainter;
 class QTimer;
 
@@ -15,8 +17,8 @@ enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTra
 // The library's own scroll bar, drawn by itself: two arrow buttons (one at each
 // end, or both at the far end), a track and a thumb that shows Page out of
 // Range at Position. Holding a pointer button on an arrow or the track repeats
-// its step on a timer; the keyboard scrolls it too. It shows itself only while
-// Range is larger than Page.
+// its step on a timer; the keyboard and the mouse wheel scroll it too. It shows
+// itself only while Range is larger than Page.
 class TNewScrollBar : public QWidget
 {
     Q_OBJECT
@@ -93,6 +95,14 @@ public:
     // The repeat timer's handler: repeats the pressed part's step while the
     // pointer is over that part.
     void TimerTick();
+    // A turn of the mouse wheel of angleDelta eighths of a degree (120 a
+    // notch; positive turns away from the user and scrolls back). As Qt's
+    // scroll bars: a notch moves the desktop's wheel lines
+    // (QApplication::wheelScrollLines) of Line, with Ctrl or Shift a Page, and
+    // never more than a Page; a fraction of a pixel waits for the next turn
+    // the same way. OnScroll sees the new position as scPosition. Answers
+    // whether the turn was used: false at the end it turns towards.
+    bool WheelScroll(int angleDelta, Qt::KeyboardModifiers modifiers);
 
 signals:
     // Before a scroll action or a thumb drag sets the position; a handler may
@@ -110,6 +120,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Either way of turning scrolls the bar along itself.
+    void wheelEvent(QWheelEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -137,6 +149,7 @@ private:
     int m_pressedPart = htNone;        // the part the pointer went down on
     int m_grabOffset = 0;              // pointer minus thumb start at the press
     QPoint m_pointer;                  // where the pointer last was while pressed
+    int64_t m_wheelRest = 0;           // wheel turn not yet moved, in pixels x 120
     QTimer *m_repeatTimer;             // owned as a Qt child
     TScrollBarKind m_kind = sbHorizontal;
     TButtonType m_buttonType = btTogether;

@@ -5,8 +5,10 @@
 #include <platform/SystemMetrics.h>
 
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 TNewScrollClient::TNewScrollClient(TNewScrollBox *box)
     : QWidget(box)
@@ -35,6 +37,14 @@ void TNewScrollClient::paintEvent(QPaintEvent *)
     else
         canvas.fillRect(rect(), palette().color(QPalette::Window));
     Paint(canvas);
+}
+
+void TNewScrollClient::wheelEvent(QWheelEvent *event)
+{
+    const QPoint angle = event->angleDelta();
+    const bool sideways = std::abs(angle.x()) > std::abs(angle.y());
+    TNewScrollBar *bar = sideways ? m_box->HorzScrollBar() : m_box->VertScrollBar();
+    event->setAccepted(bar->WheelScroll(sideways ? angle.x() : angle.y(), event->modifiers()));
 }
 
 TMyNewScrollBar::TMyNewScrollBar(TNewScrollBox *box, TScrollBarKind kind)

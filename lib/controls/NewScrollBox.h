@@ -16,7 +16,10 @@ enum TCornerStyle { csColor, csBitmap, csHorizontal, csVertical };
 
 // The area of a scroll box that shows its content. It paints the box's bitmap
 // tiled from its top-left (or, without one, its own palette's window colour),
-// then the content through Paint. A click gives it the focus.
+// then the content through Paint. A click gives it the focus. The mouse wheel
+// over it, or over its children, scrolls the box as over a Qt scroll area: a
+// turn up or down moves the vertical bar, a turn sideways the horizontal one
+// (TNewScrollBar::WheelScroll).
 class TNewScrollClient : public QWidget
 {
     Q_OBJECT
@@ -33,6 +36,7 @@ protected:
     virtual void Paint(QPainter &canvas);
 
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     TNewScrollBox *m_box;   // the parent

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QWheelEvent>
 
 #include <string>
 #include <vector>
@@ -135,6 +136,29 @@ TEST_F(ThumbBoxInput, AKeyScrollsTheNewFocusIntoView)
     EXPECT_TRUE(box->Client()->rect().contains(box->ThumbnailRect(box->Thumbnail(39))));
     box->HandleKeyDown(TThumbBox::KeyFirst, true);
     EXPECT_TRUE(box->Client()->rect().contains(box->ThumbnailRect(box->Thumbnail(0)))) << "the range end";
+}
+
+// The wheel moves the thumbnails by the desktop's wheel lines of the bar's
+// arrow step, over the thumbnails and over the bar alike.
+TEST_F(ThumbBoxInput, TheWheelScrollsTheThumbnails)
+{
+    std::unique_ptr<TThumbBox> box = makeBox(40, 300);
+    const auto turn = [](QWidget *under, int angle) {
+        const QPointF at(under->width() / 2.0, under->height() / 2.0);
+        QWheelEvent event(at, under->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &event);
+    };
+    const QRect before = box->ThumbnailRect(box->Thumbnail(5));
+    const int step = QApplication::wheelScrollLines() * box->VertScrollBar()->Line();
+    ASSERT_GT(step, 0);
+    turn(box->Client(), -120);
+    EXPECT_EQ(box->VertScrollBar()->Position(), step);
+    EXPECT_EQ(box->ThumbnailRect(box->Thumbnail(5)), before.translated(0, -step));
+    turn(box->VertScrollBar(), -240);
+    EXPECT_EQ(box->ThumbnailRect(box->Thumbnail(5)), before.translated(0, -3 * step));
+    turn(box->Client(), 360);
+    EXPECT_EQ(box->ThumbnailRect(box->Thumbnail(5)), before);
 }
 
 TEST_F(ThumbBoxInput, AThumbnailThatLeavesIsNoLongerTheFocus)

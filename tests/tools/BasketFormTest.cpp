@@ -569,6 +569,7 @@ TEST_F(BasketFormTest, DeletedFilesLeaveTheBasketAndTheOthersStay)
     EXPECT_TRUE(a.GetFileExists());
     EXPECT_FALSE(b.GetFileExists());
     EXPECT_EQ(shownNames(form), (QStringList{"a.jpg", "c.jpg"}));
+    SetDialogHooks(nullptr);   // registered for this test only
 }
 
 TEST_F(BasketFormTest, PropertiesGoThroughTheSelectionUntilOneIsCancelled)

@@ -1,6 +1,7 @@
 #include "../FakeDesktop.h"
 #include "../windows/DriveCTest.h"
 #include "../windows/ModalScript.h"
+#include "RegisteredTools.h"
 
 #include <Source/Glob.h>
 #include <Source/engine/FolderOptions.h>
@@ -8,7 +9,6 @@
 #include <Source/engine/ZiloOptions.h>
 #include <Source/tools/OpenWith.h>
 #include <Source/tools/OptionForm.h>
-#include <Source/tools/RegisterTools.h>
 #include <Source/tools/ViewerSettingsForm.h>
 #include <Source/windows/ToolHost.h>
 #include <Source/engine/SearchContext.h>
@@ -308,7 +308,7 @@ TEST_F(OptionFormTest, ADriveConflictTurnsTheLetterIntoAQuestionMark)
 
 TEST_F(OptionFormTest, TheRequestedPageShowsAloneUnderItsName)
 {
-    RegisterTools();
+    RegisteredTools tools;
     TViewerOptions options;
     TViewerSettingsForm1 settings(nullptr, options);
     ASSERT_TRUE(settings.JpegButton->isEnabled());
@@ -324,7 +324,6 @@ TEST_F(OptionFormTest, TheRequestedPageShowsAloneUnderItsName)
     EXPECT_FALSE(treeShown);
     UnregisterTool(Tool::Preferences);
     EXPECT_FALSE(TViewerSettingsForm1(nullptr, options).JpegButton->isEnabled());
-    SetThumbSettingsMaker(nullptr);
     TMemoList::FreeAll();   // the appearance sample's memo list, as the program frees them at its end
 }
 

@@ -1,3 +1,4 @@
+#include "../WindowThreadQueue.h"
 #include "../windows/FileDialogTestSupport.h"
 
 #include <Source/engine/ThumbBox.h>
@@ -310,6 +311,9 @@ TEST_F(SeqRenameFormTest, TheWindowsOnTheFolderUpdateOnceAfterTheDialog)
     SetToolShell(nullptr);
     EXPECT_EQ(shell.updated, std::vector<std::string>{folder().c_str()});
     EXPECT_EQ(names(), (std::vector<std::string>{"PIC00001.jpg", "PIC00002.jpg"}));
+    EXPECT_EQ(SequentialRenameCount.load(), 1) << "the watchers' notices are still ignored";
+    EXPECT_TRUE(ServeUntil([] { return SequentialRenameCount.load() == 0; }))
+        << "the windows hear their folders again once the notices have settled";
 }
 
 } // namespace

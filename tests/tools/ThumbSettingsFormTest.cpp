@@ -1,9 +1,9 @@
 #include "../Source/GlobTestSupport.h"
+#include "RegisteredTools.h"
 
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>
 #include <Source/tools/OptionForm.h>
-#include <Source/tools/RegisterTools.h>
 #include <Source/tools/ThumbSettingsForm.h>
 #include <platform/HostPath.h>
 #include <lib/controls/HistoryComboBox.h>
@@ -258,7 +258,7 @@ TEST_F(ThumbSettingsFormTest, AMissingSampleLeavesThePreviewsEmpty)
 TEST_F(ThumbSettingsFormTest, ThePreferencesShowItWithTheFoldersValues)
 {
     m_form.reset();
-    RegisterTools();
+    RegisteredTools tools;
     std::filesystem::create_directory(TestHostFolder() + "/Pics");
     const CPath pics(WindowsPathFromHost(TestHostFolder() + "/Pics").c_str());
     {
@@ -276,7 +276,6 @@ TEST_F(ThumbSettingsFormTest, ThePreferencesShowItWithTheFoldersValues)
         EXPECT_EQ(window->GetThumbnailSpacing(), FolderOptionInt(pics, TFolderOptions::ThumbnailSpacing));
         EXPECT_EQ(window->SizeEdit->text().toInt(), window->GetThumbnailSize());
     }
-    SetThumbSettingsMaker(nullptr);
     TFolderSpecificOptionsCache::SaveAll();   // the folder's options, as the program saves them at its end
 }
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -245,6 +247,66 @@ TEST_F(TargetFormTest, OkMakesAMissingFolderAndRemembersIt)
     CPath none;
     EXPECT_FALSE(TTargetForm1::Choose(requestFor(files, false), none));
     EXPECT_EQ(text, missing.ToAnsiString());
+}
+
+// The folder it opens with shows selected, so that what the user types takes
+// its place rather than running on from its end.
+TEST_F(TargetFormTest, TheFolderShowsSelectedAndTypingReplacesIt)
+{
+    mapDrives(100 * GB, 100 * GB);
+    const TStringList files = writeFiles({1});
+    std::filesystem::create_directories(host("Last"));
+    const CPath last = windows("Last");
+
+    QString selected;
+    QString typed;
+    ModalScript script({[&](QDialog &dialog) {
+        auto *combo = Child<QComboBox>(dialog, "Combo");
+        selected = combo->lineEdit()->selectedText();
+        typed = combo->currentText();
+        QWidget *focus = dialog.focusWidget();
+        dialog.reject();
+        ASSERT_TRUE(focus == combo || focus == combo->lineEdit()) << "the keys go to the folder";
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_D, Qt::ShiftModifier, QStringLiteral("D"));
+        QApplication::sendEvent(focus, &key);
+        typed = combo->currentText();
+    }});
+    CPath folder = last;
+    EXPECT_FALSE(TTargetForm1::Choose(requestFor(files, true), folder));
+    EXPECT_EQ(selected, last.ToAnsiString());
+    EXPECT_EQ(typed, QStringLiteral("D"));
+}
+
+// A host path is taken as the Folder box takes it: as the folder it names.
+TEST_F(TargetFormTest, AHostPathNamesItsFolder)
+{
+    mapDrives(100 * GB, 100 * GB);
+    const TStringList files = writeFiles({1});
+    std::filesystem::create_directories(host("d/Existing"));
+    const struct
+    {
+        const char *name;
+        std::string typed;
+        QString folder;
+    } cases[] = {
+        {"an existing folder on another drive", host("d/Existing"), "D:\\Existing"},
+        {"a missing folder, made", host("New") + "/", windows("New").ToAnsiString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool okEnabled = false;
+        ModalScript script({[&](QDialog &dialog) {
+            Child<QComboBox>(dialog, "Combo")->setEditText(QString::fromStdString(c.typed));
+            okEnabled = Child<QPushButton>(dialog, "OkButton")->isEnabled();
+            Child<QPushButton>(dialog, "OkButton")->click();
+        }});
+        CPath folder;
+        EXPECT_TRUE(TTargetForm1::Choose(requestFor(files, false), folder));
+        EXPECT_TRUE(okEnabled);
+        EXPECT_EQ(folder.ToAnsiString(), c.folder);
+        EXPECT_TRUE(folder.GetDirectoryExists());
+        EXPECT_EQ(SettingsStore->ReadString(RecentTargetsSection, "History 1", QString()), c.folder);
+    }
 }
 
 TEST_F(TargetFormTest, AFolderThatCannotBeMadeKeepsTheDialogOpen)

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -55,6 +57,31 @@ public:
 
 protected:
     void Paint(QPainter &canvas) override { canvas.fillRect(0, 0, 5, 5, Qt::black); }
+};
+
+// Turns the mouse wheel over the middle of widget as the desktop reports it;
+// answers whether the widget used the turn.
+bool turnWheel(QWidget *widget, QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), angleDelta, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(widget, &event);
+    return event.isAccepted();
+}
+
+// The desktop's wheel lines for the life of the scope.
+class ScopedWheelLines
+{
+public:
+    explicit ScopedWheelLines(int lines) : m_before(QApplication::wheelScrollLines())
+    {
+        QApplication::setWheelScrollLines(lines);
+    }
+    ~ScopedWheelLines() { QApplication::setWheelScrollLines(m_before); }
+
+private:
+    int m_before;
 };
 
 } // namespace
@@ -242,4 +269,75 @@ TEST(TNewScrollBox, ABarOfTheBoxClampsItsPosition)
     EXPECT_EQ(bar->Position(), 1000 - bar->Page());
     bar->SetPosition(-5);
     EXPECT_EQ(bar->Position(), 0);
+}
+
+// A notch of the wheel moves as far as the desktop's wheel lines of arrow
+// steps, or a page with Ctrl or Shift, as a Qt scroll area does: over the
+// content, up and down moves the vertical bar and sideways the horizontal one;
+// over a bar, either way moves that bar.
+TEST(TNewScrollBox, TheWheelScrollsTheBoxOverItsContentAndOverItsBars)
+{
+    const ScopedWheelLines lines(2);
+    constexpr int Line = 20;
+    enum Over { Content, Vertical, Horizontal };
+    enum Step { Lines, Page };
+    const struct
+    {
+        const char *name;
+        Over over;
+        QPoint angleDelta;
+        Qt::KeyboardModifiers modifiers;
+        int turns;
+        int horizontalSteps;   // in lines or pages, as step says
+        int verticalSteps;
+        Step step;
+    } cases[] = {
+        {"down over the content", Content, {0, -120}, Qt::NoModifier, 1, 0, 2, Lines},
+        {"up over the content", Content, {0, 120}, Qt::NoModifier, 1, 0, -2, Lines},
+        {"two notches at once", Content, {0, -240}, Qt::NoModifier, 1, 0, 4, Lines},
+        {"fractions of a notch add up", Content, {0, -10}, Qt::NoModifier, 12, 0, 2, Lines},
+        {"sideways over the content", Content, {-120, 0}, Qt::NoModifier, 1, 2, 0, Lines},
+        {"Ctrl pages", Content, {0, -120}, Qt::ControlModifier, 1, 0, 1, Page},
+        {"Shift pages", Content, {0, 120}, Qt::ShiftModifier, 1, 0, -1, Page},
+        {"Ctrl pages sideways", Content, {-120, 0}, Qt::ControlModifier, 1, 1, 0, Page},
+        {"down over the vertical bar", Vertical, {0, -120}, Qt::NoModifier, 1, 0, 2, Lines},
+        {"sideways over the vertical bar", Vertical, {-120, 0}, Qt::NoModifier, 1, 0, 2, Lines},
+        {"Ctrl over the vertical bar", Vertical, {0, 120}, Qt::ControlModifier, 1, 0, -1, Page},
+        {"down over the horizontal bar", Horizontal, {0, -120}, Qt::NoModifier, 1, 2, 0, Lines},
+        {"Shift over the horizontal bar", Horizontal, {0, -120}, Qt::ShiftModifier, 1, 1, 0, Page},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = makeBox();
+        setContent(*box, 2000, 2000);
+        TMyNewScrollBar *horizontal = box->HorzScrollBar();
+        TMyNewScrollBar *vertical = box->VertScrollBar();
+        horizontal->SetPosition(500);
+        vertical->SetPosition(500);
+        QWidget *under = c.over == Content ? static_cast<QWidget *>(box->Client())
+                         : c.over == Vertical ? static_cast<QWidget *>(vertical)
+                                              : static_cast<QWidget *>(horizontal);
+        for (int turn = 0; turn < c.turns; ++turn)
+            EXPECT_TRUE(turnWheel(under, c.angleDelta, c.modifiers));
+        EXPECT_EQ(horizontal->Position(), 500 + c.horizontalSteps * (c.step == Page ? horizontal->Page() : Line));
+        EXPECT_EQ(vertical->Position(), 500 + c.verticalSteps * (c.step == Page ? vertical->Page() : Line));
+    }
+}
+
+// No notch moves more than a page, and a turn against an end is left to the
+// window around the box.
+TEST(TNewScrollBox, TheWheelMovesAtMostAPageAndStopsAtTheEnds)
+{
+    const ScopedWheelLines lines(50);
+    auto box = makeBox();
+    setContent(*box, 2000, 2000);
+    TMyNewScrollBar *vertical = box->VertScrollBar();
+    EXPECT_TRUE(turnWheel(box->Client(), {0, -120}));
+    EXPECT_EQ(vertical->Position(), vertical->Page());
+    EXPECT_TRUE(turnWheel(box->Client(), {0, 360}, Qt::ControlModifier));
+    EXPECT_EQ(vertical->Position(), 0);
+    EXPECT_FALSE(turnWheel(box->Client(), {0, 120}));
+    vertical->SetPosition(5000);
+    EXPECT_FALSE(turnWheel(vertical, {0, -120}));
+    EXPECT_EQ(vertical->Position(), 2000 - vertical->Page());
 }
