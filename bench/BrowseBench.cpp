@@ -452,17 +452,6 @@ void setWindowPlacement()
     }
 }
 
-// C: is the scratch folder and D: the data folder, unless the caller mapped the drives.
-void mapDrives(const fs::path &scratch, const fs::path &data)
-{
-    if (!qEnvironmentVariableIsEmpty("ZILO_DRIVE_MAP"))
-        return;
-    const fs::path mapFile = scratch / "drives.map";
-    std::ofstream(mapFile) << "C:\t" << scratch.string() << "\tfixed\t1A2B-0001\tScratch\n"
-                           << "D:\t" << data.string() << "\tfixed\t1A2B-0002\tBench\n";
-    qputenv("ZILO_DRIVE_MAP", QByteArray::fromStdString(mapFile.string()));
-}
-
 // The folder with count photographs and its browse file; made when it has no browse file.
 bool makeFolder(const fs::path &host, int count)
 {
@@ -935,7 +924,7 @@ int main(int argc, char **argv)
         data = data.parent_path();   // a trailing slash
     fs::create_directories(data);
     PrepareBenchEnvironment(scratch);
-    mapDrives(scratch, data);
+    MapBenchDrives(scratch, data);
     TBenchApplication application(argc, argv);
     answerWithDefaults();
     InitGlobals();
