@@ -8,8 +8,8 @@
 // MakeBenchPhotos writes the photographs (160x120) and "ZiloBench build"
 // their browse files; both are taken from this program's folder. Unless
 // ZILO_DRIVE_MAP is set, a drive map makes DATA_FOLDER drive D: (and the
-// scratch folder C:), so that the browse files stay in their folders on any
-// host folder.
+// scratch folder C:, and a program folder outside both P:), so that the
+// browse files stay in their folders on any host folder.
 //
 // A window of 1600x1000 is warmed up on an empty folder first. Then each run
 // (10 unless RUNS is given), for each size:
