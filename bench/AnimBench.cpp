@@ -197,7 +197,7 @@ int main(int argc, char **argv)
     const QTemporaryDir scratchFolder;
     const fs::path scratch = scratchFolder.path().toStdString();
     PrepareBenchEnvironment(scratch);
-    MapScratchDrive(scratch);
+    MapBenchDrives(scratch);
     QApplication application(argc, argv);
     SetModalResponder([](QDialog &dialog) { dialog.reject(); });
     const TBenchGlobals globals;

@@ -1,8 +1,8 @@
 // The basket window with 10,000 rows, timed offscreen:
 //     BasketBench [ROUNDS]
 // A scratch folder, mapped as C:, gets 11,000 small JPEG files (64 x 48, each
-// with its own size) and a "Basket.zilb" naming the first 10,000. Then, each
-// figure printed with its goal beside it:
+// with its own size), and the program folder a "Basket.zilb" naming the first
+// 10,000. Then, each figure printed with its goal beside it:
 // - the first show: from show() until the window has painted its 10,000 rows
 //   read from "Basket.zilb" (the files' headers read again, as at a start),
 //   and the window thread's CPU time for it;
@@ -24,6 +24,7 @@
 
 #include <Source/Glob.h>
 #include <Source/engine/ThumbCache.h>
+#include <Source/tools/BasketData.h>
 #include <Source/tools/BasketForm.h>
 #include <lib/imaging/ImgLib.h>
 #include <platform/HostPath.h>
@@ -91,13 +92,13 @@ std::vector<uint8_t> jpegPicture()
 }
 
 // 11,000 files in scratch/Pics, each a different length (padding after the
-// picture's end), and the basket file naming the first 10,000.
+// picture's end), and the program's basket file naming the first 10,000.
 std::vector<CPath> makeFiles(const fs::path &scratch)
 {
     const std::vector<uint8_t> jpeg = jpegPicture();
     fs::create_directories(scratch / "Pics");
     std::vector<CPath> paths;
-    std::ofstream basket(scratch / "Basket.zilb", std::ios::binary);
+    std::ofstream basket(HostPathFromWindows(BasketFilePath().c_str()), std::ios::binary);
     for (int index = 0; index < Rows + Added; ++index) {
         char name[32];
         std::snprintf(name, sizeof name, "photo%05d.jpg", (index * 7919) % (Rows + Added));
@@ -189,7 +190,7 @@ int main(int argc, char **argv)
     const QTemporaryDir scratchFolder;
     const fs::path scratch = scratchFolder.path().toStdString();
     PrepareBenchEnvironment(scratch);
-    MapScratchDrive(scratch);
+    MapBenchDrives(scratch);
     QApplication application(argc, argv);
     SetModalResponder([](QDialog &dialog) { dialog.reject(); });
     const TBenchGlobals globals;

@@ -233,7 +233,7 @@ int main(int argc, char **argv)
     const QTemporaryDir scratchFolder;
     const fs::path scratch = scratchFolder.path().toStdString();
     PrepareBenchEnvironment(scratch);
-    MapScratchDrive(scratch);
+    MapBenchDrives(scratch);
     QApplication application(argc, argv);
     const TBenchGlobals globals;
     const fs::path tree = scratch / "Tree";

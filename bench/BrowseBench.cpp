@@ -8,8 +8,8 @@
 // MakeBenchPhotos writes the photographs (160x120) and "ZiloBench build"
 // their browse files; both are taken from this program's folder. Unless
 // ZILO_DRIVE_MAP is set, a drive map makes DATA_FOLDER drive D: (and the
-// scratch folder C:), so that the browse files stay in their folders on any
-// host folder.
+// scratch folder C:, and a program folder outside both P:), so that the
+// browse files stay in their folders on any host folder.
 //
 // A window of 1600x1000 is warmed up on an empty folder first. Then each run
 // (10 unless RUNS is given), for each size:
@@ -450,17 +450,6 @@ void setWindowPlacement()
         SettingsStore->WriteInteger(section, QStringLiteral("Height"), WindowHeight);
         SettingsStore->WriteInteger(section, QStringLiteral("Maximised"), 0);
     }
-}
-
-// C: is the scratch folder and D: the data folder, unless the caller mapped the drives.
-void mapDrives(const fs::path &scratch, const fs::path &data)
-{
-    if (!qEnvironmentVariableIsEmpty("ZILO_DRIVE_MAP"))
-        return;
-    const fs::path mapFile = scratch / "drives.map";
-    std::ofstream(mapFile) << "C:\t" << scratch.string() << "\tfixed\t1A2B-0001\tScratch\n"
-                           << "D:\t" << data.string() << "\tfixed\t1A2B-0002\tBench\n";
-    qputenv("ZILO_DRIVE_MAP", QByteArray::fromStdString(mapFile.string()));
 }
 
 // The folder with count photographs and its browse file; made when it has no browse file.
@@ -935,7 +924,7 @@ int main(int argc, char **argv)
         data = data.parent_path();   // a trailing slash
     fs::create_directories(data);
     PrepareBenchEnvironment(scratch);
-    mapDrives(scratch, data);
+    MapBenchDrives(scratch, data);
     TBenchApplication application(argc, argv);
     answerWithDefaults();
     InitGlobals();

@@ -228,7 +228,7 @@ int main(int argc, char **argv)
     const QTemporaryDir scratchFolder;
     const fs::path scratch = scratchFolder.path().toStdString();
     PrepareBenchEnvironment(scratch);
-    MapScratchDrive(scratch);
+    MapBenchDrives(scratch);
     QApplication application(argc, argv);
     SetModalResponder([](QDialog &dialog) { dialog.reject(); });
     // A box would mean a file was refused: the bench says so and fails.

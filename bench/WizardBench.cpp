@@ -128,7 +128,7 @@ int main(int argc, char **argv)
                                    : std::make_unique<QTemporaryDir>();
     const fs::path scratch = scratchFolder->path().toStdString();
     PrepareBenchEnvironment(scratch);
-    MapScratchDrive(scratch);
+    MapBenchDrives(scratch);
     QApplication application(argc, argv);
     SetModalResponder([](QDialog &dialog) { dialog.reject(); });
     const TBenchGlobals globals;
