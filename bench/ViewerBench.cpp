@@ -3,6 +3,8 @@
 // (MakeBenchPhotos makes one: MakeBenchPhotos FOLDER 1 6000x4000.) It prints
 // one line per figure with its limit beside it, each the median of five:
 // - the floor: the bare full decode of the same file by libjpeg-turbo;
+// - the viewer's load alone, from the file to the bitmap it paints, to set
+//   beside the floor;
 // - from making the viewer to the first paint that shows the picture,
 //   against the floor plus the window's show delay (250 ms, which the
 //   decoding overlaps) plus 100 ms;
@@ -17,7 +19,10 @@
 
 #include <Source/Glob.h>
 #include <Source/tools/ViewerForm.h>
+#include <lib/ProgressContext.h>
 #include <lib/controls/NewScrollBox.h>
+#include <lib/imaging/Bitmap.h>
+#include <lib/imaging/Picture.h>
 #include <platform/HostPath.h>
 
 #include <QApplication>
@@ -31,6 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -75,6 +81,22 @@ double decodeFloor(const fs::path &photo)
     return median(times);
 }
 
+// What the viewer does with the file before it lays out and paints; -1 when
+// the file does not load.
+double loadToBitmap(const CPath &path)
+{
+    bool loaded = true;
+    std::vector<double> times;
+    for (int run = 0; run < Runs; ++run)
+        times.push_back(timed([&] {
+            const std::unique_ptr<CPicture> picture(CPicture::New(path));
+            TProgressContext progress;
+            loaded = loaded && picture && picture->LoadFromFile(path, progress) && picture->buffer
+                     && !CBitmap(picture->buffer, CSize(int(picture->width), int(picture->height))).IsEmpty();
+        }));
+    return loaded ? median(times) : -1;
+}
+
 // Waits until the picture has been painted on the screen once.
 class FirstPaint : public QObject
 {
@@ -104,6 +126,12 @@ int run(const fs::path &photo)
     }
     std::printf("%-28s %8.1f ms\n", "floor: bare full decode", floor);
     const CPath path(CString(WindowsPathFromHost(photo.string()).c_str()));
+    const double load = loadToBitmap(path);
+    if (load < 0) {
+        std::fprintf(stderr, "ViewerBench: the viewer's reader cannot load %s\n", photo.c_str());
+        return 1;
+    }
+    std::printf("%-28s %8.1f ms\n", "load: file to bitmap", load);
 
     std::vector<double> opens;
     for (int run = 0; run < Runs; ++run) {

@@ -48,13 +48,14 @@ void CBitmap::DeleteBuffers()
     m_bits = nullptr;
 }
 
-bool CBitmap::allocate(CSize size)
+bool CBitmap::allocate(CSize size, bool cleared)
 {
     DeleteBuffers();
     if (size.cx <= 0 || size.cy <= 0 || !ImgSizeIsAcceptable(uint64_t(size.cx), uint64_t(size.cy)))
         return false;
     const size_t imageBytes = size_t(GetBytesNextLine(size.cx, 24)) * size_t(size.cy);
-    m_block.reset(new unsigned char[sizeof(BITMAPINFOHEADER) + imageBytes]());
+    const size_t blockBytes = sizeof(BITMAPINFOHEADER) + imageBytes;
+    m_block.reset(cleared ? new unsigned char[blockBytes]() : new unsigned char[blockBytes]);
     m_header = reinterpret_cast<BITMAPINFOHEADER *>(m_block.get());
     m_bits = m_block.get() + sizeof(BITMAPINFOHEADER);
     *m_header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), size.cx, size.cy, 1, 24, BI_RGB, DWORD(imageBytes),
@@ -62,19 +63,28 @@ bool CBitmap::allocate(CSize size)
     return true;
 }
 
+// Source and target never overlap; saying so lets the compiler vectorise.
+static void rgbRowToBgr(const unsigned char *__restrict source, unsigned char *__restrict target, size_t width)
+{
+    for (size_t x = 0; x < width; ++x) {
+        target[3 * x] = source[3 * x + 2];
+        target[3 * x + 1] = source[3 * x + 1];
+        target[3 * x + 2] = source[3 * x];
+    }
+}
+
+// Every byte is written once: a full-size photograph's rows are not cleared
+// first only to be overwritten.
 void CBitmap::BitmapFromRGB(const unsigned char *rgb, CSize size)
 {
-    if (!rgb || !allocate(size))
+    if (!rgb || !allocate(size, false))
         return;
+    const size_t width = size_t(size.cx);
     const size_t stride = size_t(GetBytesNextLine(size.cx, 24));
     for (int32_t y = 0; y < size.cy; ++y) {
-        const unsigned char *source = rgb + size_t(y) * size_t(size.cx) * 3;
         unsigned char *target = m_bits + size_t(size.cy - 1 - y) * stride;
-        for (int32_t x = 0; x < size.cx; ++x, source += 3, target += 3) {
-            target[0] = source[2];
-            target[1] = source[1];
-            target[2] = source[0];
-        }
+        rgbRowToBgr(rgb + size_t(y) * width * 3, target, width);
+        std::memset(target + width * 3, 0, stride - width * 3);
     }
 }
 

@@ -67,7 +67,8 @@ public:
     static int GetImageSize(CSize size);
 
 private:
-    bool allocate(CSize size);
+    // Cleared, or left for a caller that writes every byte itself.
+    bool allocate(CSize size, bool cleared = true);
     std::unique_ptr<unsigned char[]> packedRows(bool swapToRGB, bool topDown) const;
     void unpackRows(const unsigned char *packed, bool swapFromRGB);
     void filter(int amount, int (*apply)(const uint8_t *, uint32_t, uint32_t, uint8_t *, uint32_t));

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -52,7 +51,7 @@ bool extensionIs(const CString &ext, const char *wanted)
 
 CPicture::~CPicture()
 {
-    delete[] buffer;
+    SetBuffer(nullptr);
 }
 
 bool CPicture::GetDimensions(const CPath &path)
@@ -89,11 +88,12 @@ bool CPicture::takeBlock(HGLOBAL block)
 {
     SetBuffer(nullptr);
     const uint64_t bytes = bufferBytes();
-    if (bytes == 0 || GlobalSize(block) < bytes)
+    if (bytes == 0 || GlobalSize(block) < bytes) {
+        GlobalFree(block);
         return false;
-    buffer = new unsigned char[bytes];
-    std::memcpy(buffer, GlobalLock(block), bytes);
-    GlobalUnlock(block);
+    }
+    buffer = static_cast<unsigned char *>(GlobalLock(block));
+    m_block = block;
     return true;
 }
 
@@ -107,10 +107,8 @@ bool CPicture::LoadFromFile(const CPath &path, TProgressContext &)
         return false;
     HGLOBAL block = ReadImageFile(source);
     ImgCloseSource(source);
-    if (block) {
+    if (block)
         takeBlock(block);
-        GlobalFree(block);
-    }
     if (!buffer)
         return false;
     // Only for the bits: the buffer was made for the decoded size, whatever
@@ -151,9 +149,7 @@ bool CPicture::loadReduced(const CPath &path, const WantedSize &wanted, ReducedR
     ImgCloseSource(source);
     if (!block)
         return false;
-    takeBlock(block);
-    GlobalFree(block);
-    return buffer != nullptr;
+    return takeBlock(block);
 }
 
 bool CPicture::SaveToFile(const CPath &path, TProgressContext &) const
@@ -287,7 +283,10 @@ COLORREF CPicture::GetAverageColour() const
 
 void CPicture::SetBuffer(unsigned char *rgb)
 {
-    delete[] buffer;
+    if (m_block)
+        m_block = GlobalFree(m_block);
+    else
+        delete[] buffer;
     buffer = rgb;
 }
 
@@ -458,9 +457,7 @@ bool CPictureEMF::LoadFromFile(const CPath &path, TProgressContext &)
     HGLOBAL block = ImgReadMetafileToRGB(path.c_str(), &width, &height, ButtonFaceColour);
     if (!block)
         return false;
-    const bool taken = takeBlock(block);
-    GlobalFree(block);
-    return taken;
+    return takeBlock(block);
 }
 
 uint32_t CPictureEMF::WriteImageFile(HIMGDEST destination) const

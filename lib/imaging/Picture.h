@@ -107,9 +107,13 @@ protected:
     uint64_t bufferBytes() const { return uint64_t(width) * height * 3; }
     // LoadReducedFromFile through the kind's dimension query and read.
     bool loadReduced(const CPath &path, const WantedSize &wanted, ReducedReader read);
-    // Takes a copy of block's first width x height x 3 bytes as the buffer;
-    // false, with no buffer, when the block is smaller or the size is empty.
+    // Takes the block itself as the buffer: a full-size photograph is not
+    // copied. False, with the block freed and no buffer, when the block is
+    // smaller than width x height x 3 bytes or the size is empty.
     bool takeBlock(HGLOBAL block);
+
+private:
+    HGLOBAL m_block = nullptr;   // holds the buffer when it came from a reader
 };
 
 class CPictureBMP : public CPicture

@@ -88,6 +88,27 @@ TEST(CBitmap, RGBRoundTripsForOddWidthsWithoutPaddingLeaking)
     }
 }
 
+TEST(CBitmap, RGBLeavesRowPaddingZeroOverReusedMemory)
+{
+    constexpr int Width = 5;   // 15 bytes of pixels, one byte of padding a row
+    constexpr int Height = 4;
+    const size_t stride = size_t(CBitmap::GetBytesNextLine(Width, 24));
+    const std::vector<unsigned char> rgb = patternRGB(Width, Height);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        // A freed block of the same size, dirty, that the next allocation is likely to reuse.
+        {
+            std::unique_ptr<unsigned char[]> dirty(new unsigned char[sizeof(BITMAPINFOHEADER) + stride * Height]);
+            std::memset(dirty.get(), 0xAB, sizeof(BITMAPINFOHEADER) + stride * Height);
+            volatile unsigned char keep = dirty[0];
+            (void)keep;
+        }
+        CBitmap bitmap(rgb.data(), CSize(Width, Height));
+        for (int row = 0; row < Height; ++row)
+            EXPECT_EQ(bitmap.GetBits()[size_t(row) * stride + Width * 3], 0) << "row " << row;
+    }
+}
+
 TEST(CBitmap, EmptyAndOversizedSizesGiveAnEmptyBitmap)
 {
     const unsigned char one[3] = {1, 2, 3};
