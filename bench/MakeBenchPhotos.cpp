@@ -1,10 +1,14 @@
 // Writes a folder of test photographs for the folder benchmarks:
-//     MakeBenchPhotos FOLDER COUNT [WIDTHxHEIGHT]
+//     MakeBenchPhotos FOLDER COUNT [WIDTHxHEIGHT [--links]]
 // JPEG quality 90, alternating 2560x1600 and 4000x3000 (or all of the size
 // given, for a folder that is quick to make) and, for each size, 4:4:4 and
 // 4:2:0 chroma: smooth gradients and large soft shapes (sky, walls)
 // under sensor-like noise, so that the entropy decoder has as much to do as on
 // real photographs. Files are "photo00000.jpg" and up; existing ones are kept.
+// With --links the folder holds one photograph under COUNT names (hard links),
+// with pebbles of 4 to 30 pixels over the sky: detail that, like a real
+// photograph's, survives the shrink to a thumbnail, whose JPEG is then about
+// three times larger than a smooth photograph's.
 
 #include <turbojpeg.h>
 
@@ -13,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,7 +40,26 @@ const Variant Variants[] = {
     {4000, 3000, TJSAMP_420},
 };
 
-std::vector<unsigned char> photograph(int width, int height, uint32_t seed)
+// Discs of random colour and size, one for every 600 pixels.
+void addPebbles(std::vector<unsigned char> &rgb, int width, int height, std::minstd_rand &random)
+{
+    const int count = width * height / 600;
+    for (int index = 0; index < count; ++index) {
+        const int cx = int(random() % uint32_t(width));
+        const int cy = int(random() % uint32_t(height));
+        const int radius = 2 + int(random() % 14);
+        const unsigned char colour[3] = {(unsigned char)(random() % 256), (unsigned char)(random() % 256),
+                                         (unsigned char)(random() % 256)};
+        for (int y = std::max(cy - radius, 0); y < std::min(cy + radius, height); ++y) {
+            for (int x = std::max(cx - radius, 0); x < std::min(cx + radius, width); ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+                    std::copy(colour, colour + 3, &rgb[(size_t(y) * width + x) * 3]);
+            }
+        }
+    }
+}
+
+std::vector<unsigned char> photograph(int width, int height, uint32_t seed, bool pebbles)
 {
     std::vector<unsigned char> rgb(size_t(width) * height * 3);
     std::minstd_rand random(seed);
@@ -55,12 +79,14 @@ std::vector<unsigned char> photograph(int width, int height, uint32_t seed)
                 pixel[c] = (unsigned char)std::clamp(int(base[c] + noise(random)), 0, 255);
         }
     }
+    if (pebbles)
+        addPebbles(rgb, width, height, random);
     return rgb;
 }
 
-bool writeJpeg(const std::filesystem::path &path, const Variant &variant, uint32_t seed)
+bool writeJpeg(const std::filesystem::path &path, const Variant &variant, uint32_t seed, bool pebbles)
 {
-    const std::vector<unsigned char> rgb = photograph(variant.width, variant.height, seed);
+    const std::vector<unsigned char> rgb = photograph(variant.width, variant.height, seed, pebbles);
     tjhandle compressor = tjInitCompress();
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
@@ -86,10 +112,11 @@ int main(int argc, char **argv)
 {
     int width = 0;
     int height = 0;
-    const bool sized = argc == 4 && std::sscanf(argv[3], "%dx%d", &width, &height) == 2 && width >= 16
+    const bool links = argc == 5 && std::strcmp(argv[4], "--links") == 0;
+    const bool sized = (argc == 4 || links) && std::sscanf(argv[3], "%dx%d", &width, &height) == 2 && width >= 16
                        && height >= 16 && width <= 8000 && height <= 8000;
     if (argc != 3 && !sized) {
-        std::fprintf(stderr, "usage: MakeBenchPhotos FOLDER COUNT [WIDTHxHEIGHT]\n");
+        std::fprintf(stderr, "usage: MakeBenchPhotos FOLDER COUNT [WIDTHxHEIGHT [--links]]\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -101,8 +128,17 @@ int main(int argc, char **argv)
         const std::filesystem::path path = folder / name;
         if (std::filesystem::exists(path))
             continue;
+        if (links && index > 0) {
+            std::error_code error;
+            std::filesystem::create_hard_link(folder / "photo00000.jpg", path, error);
+            if (error) {
+                std::fprintf(stderr, "cannot link %s: %s\n", path.c_str(), error.message().c_str());
+                return 1;
+            }
+            continue;
+        }
         const Variant variant = sized ? Variant{width, height, Variants[index % 2].subsampling} : Variants[index % 4];
-        if (!writeJpeg(path, variant, uint32_t(index + 1))) {
+        if (!writeJpeg(path, variant, uint32_t(index + 1), links)) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }
