@@ -68,7 +68,11 @@ void CThumbBitmapHashedList::Remove(CThumbBitmap *record)
     const auto found = std::find_if(bucket.begin(), bucket.end(), [&](const Entry &entry) { return entry.record == record; });
     if (found == bucket.end())
         return;
-    bucket.erase(found);
+    // The order within a bucket carries nothing (an exact match is looked
+    // for whatever its place), so the last entry fills the gap.
+    if (found != bucket.end() - 1)
+        *found = std::move(bucket.back());
+    bucket.pop_back();
     --m_count;
 }
 
