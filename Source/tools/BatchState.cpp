@@ -142,7 +142,7 @@ void readWorkList(CArchive &archive, TBatchWorkList &list, const QString &path)
                 ++volume->imageCount;
             }
         }
-        volume->node->sortChildren(0, Qt::AscendingOrder);
+        TBatchWorkList::SortFolders(*volume);
     }
 }
 

@@ -233,6 +233,20 @@ QTreeWidgetItem *TBatchWorkList::AddFile(QTreeWidgetItem *folderNode, const CStr
     return file;
 }
 
+void TBatchWorkList::SortFolders(const CVolumeData &volume)
+{
+    // A state file keeps its folders in order, and sorting a large volume's
+    // again costs more than the rest of its load; the stable sort would leave
+    // them as they are.
+    QTreeWidgetItem *node = volume.node;
+    for (int i = 1; i < node->childCount(); ++i) {
+        if (*node->child(i) < *node->child(i - 1)) {
+            node->sortChildren(0, Qt::AscendingOrder);
+            return;
+        }
+    }
+}
+
 CPath TBatchWorkList::FolderPathOf(const QTreeWidgetItem *folderNode) const
 {
     const CVolumeData *volume = VolumeOfNode(folderNode);
@@ -454,7 +468,7 @@ void TBatchFolderScan::closeFolder()
         if (m_volume->node->childCount() == 0)
             m_list.RemoveNode(m_volume->node);
     } else {
-        m_volume->node->sortChildren(0, Qt::AscendingOrder);
+        TBatchWorkList::SortFolders(*m_volume);
     }
     m_folderNode = nullptr;
     m_volume = nullptr;

@@ -89,6 +89,8 @@ public:
     QTreeWidgetItem *AddFolder(CVolumeData &volume, const CString &relativePath);
     // Adds a waiting file node; counted by the caller.
     QTreeWidgetItem *AddFile(QTreeWidgetItem *folderNode, const CString &name);
+    // Puts the volume's folder nodes in order; nothing when they already are.
+    static void SortFolders(const CVolumeData &volume);
     // The folder's real path with a trailing backslash; empty when its volume
     // is not mounted.
     CPath FolderPathOf(const QTreeWidgetItem *folderNode) const;

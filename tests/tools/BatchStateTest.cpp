@@ -76,6 +76,17 @@ TEST_F(BatchStateTest, AVolumeThatIsNotMountedLoadsWithThePlaceholderDrive)
     EXPECT_EQ(outline(list), (QStringList{"Volume 12345678 (not mounted)", "  ?:\\Pics", "    a.jpg"}));
 }
 
+TEST_F(BatchStateTest, FoldersListedOutOfOrderLoadInOrder)
+{
+    WriteHostFile(stateHost("unsorted.zile"), stateBytes("ZBES", 2,
+                                                          {"12345678", "\\B\\", "b.jpg", "", "\\A\\", "a.jpg", "", "",
+                                                           "12345678", "\\C\\", "c.jpg", "", "", ""}));
+    TBatchWorkList list;
+    ASSERT_TRUE(LoadStateFile(list, statePath("unsorted.zile")));
+    EXPECT_EQ(outline(list), (QStringList{"Volume 12345678 (not mounted)", "  ?:\\A", "    a.jpg", "  ?:\\B",
+                                          "    b.jpg", "  ?:\\C", "    c.jpg"}));
+}
+
 TEST_F(BatchStateTest, AFileThatIsNoStateFileIsRefusedWithItsMessage)
 {
     struct Case
