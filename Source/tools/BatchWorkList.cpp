@@ -207,19 +207,24 @@ QString TBatchWorkList::folderText(const CVolumeData &volume, const CString &rel
     stored += relativePath.c_str();
     if (!volume.isSerial())
         return text(withoutTrailingSlash(DrivePathFromVolumePath(stored, false, false)));
-    // The volume's letter, or the placeholder while it is not mounted.
+    // The volume's letter, or the placeholder while it is not mounted, and
+    // the folder without its trailing backslash but for the volume's root.
     const CPath drive = DrivePathFromVolumePath(volume.volumeText, false, false);
-    CString path;
-    path.Format("%c:%s", drive.IsEmpty() ? UnmountedDriveLetter : drive.GetAt(0), relativePath.c_str());
-    return text(withoutTrailingSlash(CPath(path)));
+    const char letter = drive.IsEmpty() ? UnmountedDriveLetter : drive.GetAt(0);
+    QString relative = text(relativePath);
+    if (relative.size() > 1 && relative.endsWith(QLatin1Char('\\')))
+        relative.chop(1);
+    return QString(QLatin1Char(letter)) + QLatin1Char(':') + relative;
 }
 
 QTreeWidgetItem *TBatchWorkList::AddFolder(CVolumeData &volume, const CString &relativePath)
 {
-    auto *folder = new QTreeWidgetItem(volume.node);
+    // Filled in before it joins the tree, which would be told of each change.
+    auto *folder = new QTreeWidgetItem;
     folder->setData(0, RelativePathRole, text(relativePath));
     folder->setText(0, folderText(volume, relativePath));
     SetImage(folder, biFolder);
+    volume.node->addChild(folder);
     volume.folders.emplace(relativePath.c_str(), folder);
     ++volume.folderCount;
     return folder;
@@ -227,9 +232,10 @@ QTreeWidgetItem *TBatchWorkList::AddFolder(CVolumeData &volume, const CString &r
 
 QTreeWidgetItem *TBatchWorkList::AddFile(QTreeWidgetItem *folderNode, const CString &name)
 {
-    auto *file = new QTreeWidgetItem(folderNode);
+    auto *file = new QTreeWidgetItem;
     file->setText(0, text(name));
     SetImage(file, biWaiting);
+    folderNode->addChild(file);
     return file;
 }
 
