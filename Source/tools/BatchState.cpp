@@ -128,9 +128,7 @@ void readWorkList(CArchive &archive, TBatchWorkList &list, const QString &path)
                 break;
             if (++nodeCount > MaxStateFolders || !isRelativeFolder(folder, volumeText))
                 throw damaged;
-            QTreeWidgetItem *folderNode = list.FindFolder(*volume, folder);
-            if (!folderNode)
-                folderNode = list.AddFolder(*volume, folder);
+            QTreeWidgetItem *folderNode = list.FindOrAddFolder(*volume, folder);
             for (;;) {
                 CString name;
                 archive >> name;

@@ -203,10 +203,11 @@ QTreeWidgetItem *TBatchWorkList::FindFolder(const CVolumeData &volume, const CSt
 
 QString TBatchWorkList::folderText(const CVolumeData &volume, const CString &relativePath) const
 {
-    CString stored = volume.volumeText;
-    stored += relativePath.c_str();
-    if (!volume.isSerial())
+    if (!volume.isSerial()) {
+        CString stored = volume.volumeText;
+        stored += relativePath.c_str();
         return text(withoutTrailingSlash(DrivePathFromVolumePath(stored, false, false)));
+    }
     // The volume's letter, or the placeholder while it is not mounted, and
     // the folder without its trailing backslash but for the volume's root.
     const CPath drive = DrivePathFromVolumePath(volume.volumeText, false, false);
@@ -217,15 +218,19 @@ QString TBatchWorkList::folderText(const CVolumeData &volume, const CString &rel
     return QString(QLatin1Char(letter)) + QLatin1Char(':') + relative;
 }
 
-QTreeWidgetItem *TBatchWorkList::AddFolder(CVolumeData &volume, const CString &relativePath)
+QTreeWidgetItem *TBatchWorkList::FindOrAddFolder(CVolumeData &volume, const CString &relativePath)
 {
+    // One look-up for both: a large state file's folders are nearly all new.
+    const auto [entry, added] = volume.folders.try_emplace(relativePath.c_str(), nullptr);
+    if (!added)
+        return entry->second;
     // Filled in before it joins the tree, which would be told of each change.
     auto *folder = new QTreeWidgetItem;
     folder->setData(0, RelativePathRole, text(relativePath));
     folder->setText(0, folderText(volume, relativePath));
     SetImage(folder, biFolder);
     volume.node->addChild(folder);
-    volume.folders.emplace(relativePath.c_str(), folder);
+    entry->second = folder;
     ++volume.folderCount;
     return folder;
 }
@@ -445,9 +450,7 @@ bool TBatchFolderScan::openNextFolder()
             return false;
         }
         const CString relative = withTrailingSlash(VolumePathFromDrivePath(m_folder).Mid(m_volume->volumeText.GetLength()));
-        m_folderNode = m_list.FindFolder(*m_volume, relative);
-        if (!m_folderNode)
-            m_folderNode = m_list.AddFolder(*m_volume, relative);
+        m_folderNode = m_list.FindOrAddFolder(*m_volume, relative);
         m_names.clear();
         for (int i = 0; i < m_folderNode->childCount(); ++i)
             m_names.insert(m_folderNode->child(i)->text(0).toStdString());
