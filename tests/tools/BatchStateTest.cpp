@@ -187,7 +187,8 @@ TEST_F(BatchStateTest, ATruncatedFileKeepsWhatWasReadBeforeTheCut)
         EXPECT_FALSE(LoadStateFile(cut, statePath("cut.zile")));
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error while reading file '%1'").arg(statePath("cut.zile")));
-        // Every name read stays, and counts.
+        // Every name read stays, shows in the tree and counts.
+        EXPECT_EQ(cut.topLevelItemCount(), int(cut.Volumes().size()));
         EXPECT_GE(cut.ImageTotal(), lastImages);
         lastImages = cut.ImageTotal();
     }
