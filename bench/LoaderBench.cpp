@@ -125,7 +125,7 @@ bool writeStateFile(const QString &file)
         for (int index = 0; index < StateFoldersPerGroup; ++index) {
             CString relative;
             relative.Format("\\Photos\\G%03d\\F%04d\\", group, index);
-            list.AddFile(list.AddFolder(*volume, relative), "p.jpg");
+            list.AddFile(list.FindOrAddFolder(*volume, relative), "p.jpg");
         }
     }
     return SaveStateFile(list, file);

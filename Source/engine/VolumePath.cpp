@@ -128,9 +128,12 @@ CPath serialDrivePath(const CString &stored, bool ask, bool allowForce)
         if (!DriveTable)
             return CPath();
         if (const std::optional<CDrive> drive = DriveTable->DriveFromSerial(serial)) {
-            CString path;
-            path.Format("%c:%s", drive->letter, rest.c_str());
-            return CPath(path);
+            // Joined rather than formatted: a state file's load asks once a folder.
+            CPath path;
+            path += drive->letter;
+            path += ':';
+            path += rest.c_str();
+            return path;
         }
         if (!ask || askForVolume(serial, allowForce) == PromptOutcome::GiveUp)
             return CPath();

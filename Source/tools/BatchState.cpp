@@ -100,6 +100,54 @@ void writeWorkList(CArchive &archive, const TBatchWorkList &list)
     archive << "";
 }
 
+// Holds a volume node out of the tree while a state file fills it: the view
+// is then told of its folders and files once, when it goes back, rather than
+// of each as it is added.
+class TVolumeOutOfTree
+{
+public:
+    TVolumeOutOfTree(TBatchWorkList &list, QTreeWidgetItem *node)
+        : m_list(list), m_node(node), m_index(list.indexOfTopLevelItem(node))
+    {
+        m_list.takeTopLevelItem(m_index);
+    }
+    ~TVolumeOutOfTree() { m_list.insertTopLevelItem(m_index, m_node); }
+    TVolumeOutOfTree(const TVolumeOutOfTree &) = delete;
+    TVolumeOutOfTree &operator=(const TVolumeOutOfTree &) = delete;
+
+private:
+    TBatchWorkList &m_list;
+    QTreeWidgetItem *m_node;
+    int m_index;
+};
+
+// Reads the folders of one volume's part of the file, up to the empty string
+// that ends it; raises damaged for a bad name or one node too many.
+void readFolders(CArchive &archive, TBatchWorkList &list, CVolumeData &volume, const Exception &damaged,
+                 int &nodeCount)
+{
+    const TVolumeOutOfTree outOfTree(list, volume.node);
+    for (;;) {
+        CString folder;
+        archive >> folder;
+        if (folder.IsEmpty())
+            return;
+        if (++nodeCount > MaxStateFolders || !isRelativeFolder(folder, volume.volumeText))
+            throw damaged;
+        QTreeWidgetItem *folderNode = list.FindOrAddFolder(volume, folder);
+        for (;;) {
+            CString name;
+            archive >> name;
+            if (name.IsEmpty())
+                break;
+            if (!isFileName(name))
+                throw damaged;
+            list.AddFile(folderNode, name);
+            ++volume.imageCount;
+        }
+    }
+}
+
 // Raises Exception with the message to show; what was read stays in the list.
 void readWorkList(CArchive &archive, TBatchWorkList &list, const QString &path)
 {
@@ -121,28 +169,8 @@ void readWorkList(CArchive &archive, TBatchWorkList &list, const QString &path)
         CVolumeData *volume = IsVolumeText(volumeText) ? list.FindOrAddVolume(volumeText) : nullptr;
         if (!volume)
             throw damaged;
-        for (;;) {
-            CString folder;
-            archive >> folder;
-            if (folder.IsEmpty())
-                break;
-            if (++nodeCount > MaxStateFolders || !isRelativeFolder(folder, volumeText))
-                throw damaged;
-            QTreeWidgetItem *folderNode = list.FindFolder(*volume, folder);
-            if (!folderNode)
-                folderNode = list.AddFolder(*volume, folder);
-            for (;;) {
-                CString name;
-                archive >> name;
-                if (name.IsEmpty())
-                    break;
-                if (!isFileName(name))
-                    throw damaged;
-                list.AddFile(folderNode, name);
-                ++volume->imageCount;
-            }
-        }
-        volume->node->sortChildren(0, Qt::AscendingOrder);
+        readFolders(archive, list, *volume, damaged, nodeCount);
+        TBatchWorkList::SortFolders(*volume);
     }
 }
 

@@ -203,34 +203,59 @@ QTreeWidgetItem *TBatchWorkList::FindFolder(const CVolumeData &volume, const CSt
 
 QString TBatchWorkList::folderText(const CVolumeData &volume, const CString &relativePath) const
 {
-    CString stored = volume.volumeText;
-    stored += relativePath.c_str();
-    if (!volume.isSerial())
+    if (!volume.isSerial()) {
+        CString stored = volume.volumeText;
+        stored += relativePath.c_str();
         return text(withoutTrailingSlash(DrivePathFromVolumePath(stored, false, false)));
-    // The volume's letter, or the placeholder while it is not mounted.
+    }
+    // The volume's letter, or the placeholder while it is not mounted, and
+    // the folder without its trailing backslash but for the volume's root.
     const CPath drive = DrivePathFromVolumePath(volume.volumeText, false, false);
-    CString path;
-    path.Format("%c:%s", drive.IsEmpty() ? UnmountedDriveLetter : drive.GetAt(0), relativePath.c_str());
-    return text(withoutTrailingSlash(CPath(path)));
+    const char letter = drive.IsEmpty() ? UnmountedDriveLetter : drive.GetAt(0);
+    QString relative = text(relativePath);
+    if (relative.size() > 1 && relative.endsWith(QLatin1Char('\\')))
+        relative.chop(1);
+    return QString(QLatin1Char(letter)) + QLatin1Char(':') + relative;
 }
 
-QTreeWidgetItem *TBatchWorkList::AddFolder(CVolumeData &volume, const CString &relativePath)
+QTreeWidgetItem *TBatchWorkList::FindOrAddFolder(CVolumeData &volume, const CString &relativePath)
 {
-    auto *folder = new QTreeWidgetItem(volume.node);
+    // One look-up for both: a large state file's folders are nearly all new.
+    const auto [entry, added] = volume.folders.try_emplace(relativePath.c_str(), nullptr);
+    if (!added)
+        return entry->second;
+    // Filled in before it joins the tree, which would be told of each change.
+    auto *folder = new QTreeWidgetItem;
     folder->setData(0, RelativePathRole, text(relativePath));
     folder->setText(0, folderText(volume, relativePath));
     SetImage(folder, biFolder);
-    volume.folders.emplace(relativePath.c_str(), folder);
+    volume.node->addChild(folder);
+    entry->second = folder;
     ++volume.folderCount;
     return folder;
 }
 
 QTreeWidgetItem *TBatchWorkList::AddFile(QTreeWidgetItem *folderNode, const CString &name)
 {
-    auto *file = new QTreeWidgetItem(folderNode);
+    auto *file = new QTreeWidgetItem;
     file->setText(0, text(name));
     SetImage(file, biWaiting);
+    folderNode->addChild(file);
     return file;
+}
+
+void TBatchWorkList::SortFolders(const CVolumeData &volume)
+{
+    // A state file keeps its folders in order, and sorting a large volume's
+    // again costs more than the rest of its load; the stable sort would leave
+    // them as they are.
+    QTreeWidgetItem *node = volume.node;
+    for (int i = 1; i < node->childCount(); ++i) {
+        if (*node->child(i) < *node->child(i - 1)) {
+            node->sortChildren(0, Qt::AscendingOrder);
+            return;
+        }
+    }
 }
 
 CPath TBatchWorkList::FolderPathOf(const QTreeWidgetItem *folderNode) const
@@ -425,9 +450,7 @@ bool TBatchFolderScan::openNextFolder()
             return false;
         }
         const CString relative = withTrailingSlash(VolumePathFromDrivePath(m_folder).Mid(m_volume->volumeText.GetLength()));
-        m_folderNode = m_list.FindFolder(*m_volume, relative);
-        if (!m_folderNode)
-            m_folderNode = m_list.AddFolder(*m_volume, relative);
+        m_folderNode = m_list.FindOrAddFolder(*m_volume, relative);
         m_names.clear();
         for (int i = 0; i < m_folderNode->childCount(); ++i)
             m_names.insert(m_folderNode->child(i)->text(0).toStdString());
@@ -454,7 +477,7 @@ void TBatchFolderScan::closeFolder()
         if (m_volume->node->childCount() == 0)
             m_list.RemoveNode(m_volume->node);
     } else {
-        m_volume->node->sortChildren(0, Qt::AscendingOrder);
+        TBatchWorkList::SortFolders(*m_volume);
     }
     m_folderNode = nullptr;
     m_volume = nullptr;

@@ -85,10 +85,13 @@ public:
     static CString RelativePathOf(const QTreeWidgetItem *folderNode);
     // The folder node of that relative path, matched exactly; null for none.
     QTreeWidgetItem *FindFolder(const CVolumeData &volume, const CString &relativePath) const;
-    // Adds a folder node (its text follows the volume's drive) and counts it.
-    QTreeWidgetItem *AddFolder(CVolumeData &volume, const CString &relativePath);
+    // The folder node of that relative path; when missing, one is added (its
+    // text follows the volume's drive) and counted.
+    QTreeWidgetItem *FindOrAddFolder(CVolumeData &volume, const CString &relativePath);
     // Adds a waiting file node; counted by the caller.
     QTreeWidgetItem *AddFile(QTreeWidgetItem *folderNode, const CString &name);
+    // Puts the volume's folder nodes in order; nothing when they already are.
+    static void SortFolders(const CVolumeData &volume);
     // The folder's real path with a trailing backslash; empty when its volume
     // is not mounted.
     CPath FolderPathOf(const QTreeWidgetItem *folderNode) const;

@@ -76,6 +76,17 @@ TEST_F(BatchStateTest, AVolumeThatIsNotMountedLoadsWithThePlaceholderDrive)
     EXPECT_EQ(outline(list), (QStringList{"Volume 12345678 (not mounted)", "  ?:\\Pics", "    a.jpg"}));
 }
 
+TEST_F(BatchStateTest, FoldersListedOutOfOrderLoadInOrder)
+{
+    WriteHostFile(stateHost("unsorted.zile"), stateBytes("ZBES", 2,
+                                                          {"12345678", "\\B\\", "b.jpg", "", "\\A\\", "a.jpg", "", "",
+                                                           "12345678", "\\C\\", "c.jpg", "", "", ""}));
+    TBatchWorkList list;
+    ASSERT_TRUE(LoadStateFile(list, statePath("unsorted.zile")));
+    EXPECT_EQ(outline(list), (QStringList{"Volume 12345678 (not mounted)", "  ?:\\A", "    a.jpg", "  ?:\\B",
+                                          "    b.jpg", "  ?:\\C", "    c.jpg"}));
+}
+
 TEST_F(BatchStateTest, AFileThatIsNoStateFileIsRefusedWithItsMessage)
 {
     struct Case
@@ -176,7 +187,8 @@ TEST_F(BatchStateTest, ATruncatedFileKeepsWhatWasReadBeforeTheCut)
         EXPECT_FALSE(LoadStateFile(cut, statePath("cut.zile")));
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error while reading file '%1'").arg(statePath("cut.zile")));
-        // Every name read stays, and counts.
+        // Every name read stays, shows in the tree and counts.
+        EXPECT_EQ(cut.topLevelItemCount(), int(cut.Volumes().size()));
         EXPECT_GE(cut.ImageTotal(), lastImages);
         lastImages = cut.ImageTotal();
     }
