@@ -358,6 +358,7 @@ static bool isNewSpellingOfEntry(const std::string &from, const std::string &to)
 
 BOOL MoveFileA(const char *existingFileName, const char *newFileName)
 {
+    const FolderStampScope oneLookAtEachFolder;
     const HostLocation source = locateForWriting(existingFileName);
     struct stat info;
     if (!source.drive || !statVisible(source.hostPath, info))

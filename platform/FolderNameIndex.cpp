@@ -37,6 +37,48 @@ bool readStamp(const std::string &folder, FolderStamp &stamp)
     return true;
 }
 
+// The stamps read within this thread's open FolderStampScope.
+struct ScopeStamps
+{
+    int depth = 0;
+    std::vector<std::pair<std::string, FolderStamp>> read;
+
+    FolderStamp *find(const std::string &folder)
+    {
+        for (auto &[path, stamp] : read)
+            if (path == folder)
+                return &stamp;
+        return nullptr;
+    }
+};
+thread_local ScopeStamps s_scopeStamps;
+
+// A stamp read earlier in the open scope stands; outside one it is read anew.
+bool readStampInScope(const std::string &folder, FolderStamp &stamp)
+{
+    if (s_scopeStamps.depth == 0)
+        return readStamp(folder, stamp);
+    if (const FolderStamp *known = s_scopeStamps.find(folder)) {
+        stamp = *known;
+        return true;
+    }
+    if (!readStamp(folder, stamp))
+        return false;
+    s_scopeStamps.read.emplace_back(folder, stamp);
+    return true;
+}
+
+// The stamp after a change of the platform's own, for the rest of the scope.
+void rememberInScope(const std::string &folder, const FolderStamp &stamp)
+{
+    if (s_scopeStamps.depth == 0)
+        return;
+    if (FolderStamp *known = s_scopeStamps.find(folder))
+        *known = stamp;
+    else
+        s_scopeStamps.read.emplace_back(folder, stamp);
+}
+
 std::string withoutCase(std::string_view name)
 {
     std::string key(name);
@@ -154,7 +196,7 @@ std::string folderOf(const std::string &hostPath)
 std::string CaseBlindNameInFolder(const std::string &folder, std::string_view name)
 {
     FolderIndex fresh{folder, {}, {}, 0};
-    if (!readStamp(folder, fresh.stamp))
+    if (!readStampInScope(folder, fresh.stamp))
         return {};
     {
         std::lock_guard lock(s_lock);
@@ -175,10 +217,21 @@ std::string CaseBlindNameInFolder(const std::string &folder, std::string_view na
     return match;
 }
 
+FolderStampScope::FolderStampScope()
+{
+    ++s_scopeStamps.depth;
+}
+
+FolderStampScope::~FolderStampScope()
+{
+    if (--s_scopeStamps.depth == 0)
+        s_scopeStamps.read.clear();
+}
+
 IndexedName IndexedNameInFolder(const std::string &folder, std::string_view name, std::string &spelling)
 {
     FolderStamp now;
-    if (!isIndexed(folder) || !readStamp(folder, now))
+    if (!isIndexed(folder) || !readStampInScope(folder, now))
         return IndexedName::Unknown;
     std::lock_guard lock(s_lock);
     FolderIndex *index = findIndex(folder);
@@ -204,7 +257,7 @@ FolderNameChange::FolderNameChange(std::string from, std::string to)
         if (!m_folders.empty() && m_folders.front().path == folder)
             continue;
         FolderStamp before;
-        const bool stamped = isIndexed(folder) && readStamp(folder, before);
+        const bool stamped = isIndexed(folder) && readStampInScope(folder, before);
         std::lock_guard lock(s_lock);
         const FolderIndex *index = findIndex(folder);
         m_folders.push_back({folder, stamped && index && index->stamp == before});
@@ -223,6 +276,8 @@ void FolderNameChange::finish(const std::string &added, const std::string &remov
             continue;
         FolderStamp after;
         const bool stamped = readStamp(folder.path, after);
+        if (stamped)
+            rememberInScope(folder.path, after);
         std::lock_guard lock(s_lock);
         FolderIndex *index = findIndex(folder.path);
         if (!index)

@@ -16,6 +16,20 @@
 // empty when none does or the folder cannot be read.
 std::string CaseBlindNameInFolder(const std::string &folder, std::string_view name);
 
+// While one is open on a thread, each folder's stamp is read there once (and
+// again just after a change of the platform's own): an operation of a few
+// steps looks at its folder once. A change by another program in the
+// meantime is seen at the next operation, as one in the same clock tick as a
+// change of ours is.
+class FolderStampScope
+{
+public:
+    FolderStampScope();
+    ~FolderStampScope();
+    FolderStampScope(const FolderStampScope &) = delete;
+    FolderStampScope &operator=(const FolderStampScope &) = delete;
+};
+
 // What a folder's index, while current, knows of a name without a look at
 // the name itself: spelling is the name as it stands when it exists so, else
 // the first in byte order that equals it without case. Unknown when the
