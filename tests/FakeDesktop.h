@@ -16,7 +16,7 @@
 
 // A desktop of the test's own inside its temporary folder: empty XDG folders
 // (no application opens anything until the test adds one), the machine's MIME
-// database, and a fake xdg-open first in PATH that logs its argument and ends
+// database from a folder that outlives the test, and a fake xdg-open first in PATH that logs its argument and ends
 // with a status the test chooses. Everything goes back when it ends.
 class FakeDesktop
 {
@@ -24,18 +24,13 @@ public:
     FakeDesktop() : m_root(TestHostFolder() + "/desktop-" + std::to_string(++s_made))
     {
         namespace fs = std::filesystem;
-        // Found before the XDG folders move; Qt reads it from the new place.
-        const QString mimeDatabase = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                            QStringLiteral("mime"), QStandardPaths::LocateDirectory);
         for (const char *folder : {"/config", "/etc", "/data/applications", "/share/applications", "/bin"})
             fs::create_directories(m_root + folder);
-        if (!mimeDatabase.isEmpty())
-            fs::create_directory_symlink(mimeDatabase.toStdString(), m_root + "/share/mime");
 
         m_environment.set("XDG_CONFIG_HOME", m_root + "/config");
         m_environment.set("XDG_CONFIG_DIRS", m_root + "/etc");
         m_environment.set("XDG_DATA_HOME", m_root + "/data");
-        m_environment.set("XDG_DATA_DIRS", m_root + "/share");
+        m_environment.set("XDG_DATA_DIRS", m_root + "/share:" + mimeDataFolder());
         m_environment.unset("XDG_CURRENT_DESKTOP");
         const char *path = std::getenv("PATH");
         m_environment.set("PATH", m_root + "/bin:" + (path ? path : "/usr/bin:/bin"));
@@ -107,6 +102,24 @@ public:
     }
 
 private:
+    // A data folder holding only the machine's MIME database, made once for
+    // the test program: Qt keeps the database's folder across tests and
+    // finds nothing in it once a test's own folder is gone.
+    static std::string mimeDataFolder()
+    {
+        namespace fs = std::filesystem;
+        const std::string folder = TestProgramFolder() + "/mime-data";
+        if (HostFileExists(folder))
+            return folder;
+        // Found before any desktop moves the XDG folders.
+        const QString mimeDatabase = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                            QStringLiteral("mime"), QStandardPaths::LocateDirectory);
+        fs::create_directories(folder);
+        if (!mimeDatabase.isEmpty())
+            fs::create_directory_symlink(mimeDatabase.toStdString(), folder + "/mime");
+        return folder;
+    }
+
     static inline int s_made = 0;   // each desktop gets a folder of its own
     std::string m_root;
     ScopedEnvironment m_environment;

@@ -20,11 +20,7 @@ class TestFolderListener : public testing::EmptyTestEventListener
 {
     void OnTestStart(const testing::TestInfo &) override
     {
-        const char *temp = std::getenv("TMPDIR");
-        std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/zilo-test-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_folder = pattern;
+        m_folder = MakeTemporaryFolder("zilo-test-");
         std::filesystem::create_directory(m_folder + "/Program");
         ::setenv("ZILO_REGISTRY", (m_folder + "/Registry.db").c_str(), 1);
         ::setenv("ZILO_PROGRAM_FOLDER", (m_folder + "/Program").c_str(), 1);
@@ -57,5 +53,7 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new TestFolderListener);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    RemoveTestProgramFolder();
+    return result;
 }

@@ -11,9 +11,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 static std::string g_testFolder;
+static std::string g_programFolder;   // empty until asked for
 
 namespace {
 
@@ -61,6 +64,32 @@ void SetTestHostFolder(const std::string &folder)
 std::string TestHostFolder()
 {
     return g_testFolder;
+}
+
+std::string MakeTemporaryFolder(const char *prefix)
+{
+    const char *temp = std::getenv("TMPDIR");
+    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + '/' + prefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
+std::string TestProgramFolder()
+{
+    // Made lazily: a death test's child runs main again and never returns to remove it.
+    if (g_programFolder.empty())
+        g_programFolder = MakeTemporaryFolder("zilo-tests-");
+    return g_programFolder;
+}
+
+void RemoveTestProgramFolder()
+{
+    if (g_programFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(g_programFolder, ignored);
+    g_programFolder.clear();
 }
 
 QString TestWindowsFolder()

@@ -10,6 +10,10 @@
 // The temporary folder of the running test, removed when the test ends.
 // ZILO_REGISTRY and ZILO_PROGRAM_FOLDER point inside it.
 std::string TestHostFolder();
+// A temporary folder that lasts as long as the test program, for what the
+// process keeps from one test to the next. Made at the first call; the test
+// main removes it when the tests end.
+std::string TestProgramFolder();
 // The same folder as a Windows path.
 QString TestWindowsFolder();
 // A Windows path for a name inside the test folder.
@@ -40,3 +44,8 @@ bool KeepGlobal(const char *name, std::function<GlobalCheck()> keep);
 // The test main's side: before and after each test.
 void StartKeepingGlobals();
 void CheckKeptGlobals();
+
+// A new folder in $TMPDIR, else the system's temporary folder, named prefix and a random tail.
+std::string MakeTemporaryFolder(const char *prefix);
+// The test main's side: after the last test.
+void RemoveTestProgramFolder();
