@@ -103,17 +103,6 @@ static bool isSeparator(char c)
     return c == '\\' || c == '/';
 }
 
-static char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-static bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
-
 // The names of a path below its drive root, "." and ".." resolved.
 static std::vector<std::string_view> namesBelowRoot(std::string_view rest)
 {
