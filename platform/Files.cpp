@@ -17,12 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static std::string parentOf(const std::string &hostPath)
-{
-    const size_t slash = hostPath.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : hostPath.substr(0, slash);
-}
-
 static std::string_view nameOf(const std::string &hostPath)
 {
     return std::string_view(hostPath).substr(hostPath.rfind('/') + 1);
@@ -32,7 +26,7 @@ static std::string_view nameOf(const std::string &hostPath)
 static void setMissingError(const std::string &hostPath)
 {
     struct stat info;
-    const bool folderExists = ::stat(parentOf(hostPath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const bool folderExists = ::stat(HostFolderOf(hostPath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     SetLastError(folderExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
 }
 
@@ -317,7 +311,7 @@ static std::string caseChangeTarget(const std::string &sourceHost, const char *n
     const std::string_view windows = newFileName;
     const size_t separator = windows.find_last_of("\\/");
     const std::string name = HostNameFromWindows(windows.substr(separator == std::string_view::npos ? 0 : separator + 1));
-    const std::string parent = parentOf(sourceHost);
+    const std::string parent = HostFolderOf(sourceHost);
     return (parent == "/" ? parent : parent + '/') + name;
 }
 
@@ -352,8 +346,8 @@ static bool isListedIn(const std::string &folder, std::string_view name)
 // spelling of this one.
 static bool isNewSpellingOfEntry(const std::string &from, const std::string &to)
 {
-    return isSameFile(from, to) && isSameFile(parentOf(from), parentOf(to))
-           && !isListedIn(parentOf(to), nameOf(to));
+    return isSameFile(from, to) && isSameFile(HostFolderOf(from), HostFolderOf(to))
+           && !isListedIn(HostFolderOf(to), nameOf(to));
 }
 
 BOOL MoveFileA(const char *existingFileName, const char *newFileName)

@@ -1,5 +1,7 @@
 #include "FolderNameIndex.h"
 
+#include "HostPath.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <dirent.h>
@@ -185,12 +187,6 @@ bool isIndexed(const std::string &folder)
     return findIndex(folder) != nullptr;
 }
 
-std::string folderOf(const std::string &hostPath)
-{
-    const size_t slash = hostPath.rfind('/');
-    return slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
 } // namespace
 
 std::string CaseBlindNameInFolder(const std::string &folder, std::string_view name)
@@ -253,7 +249,7 @@ FolderNameChange::FolderNameChange(std::string from, std::string to)
     for (const std::string *name : {&m_from, &m_to}) {
         if (name->empty())
             continue;
-        const std::string folder = folderOf(*name);
+        const std::string folder = HostFolderOf(*name);
         if (!m_folders.empty() && m_folders.front().path == folder)
             continue;
         FolderStamp before;
@@ -267,7 +263,7 @@ FolderNameChange::FolderNameChange(std::string from, std::string to)
 void FolderNameChange::finish(const std::string &added, const std::string &removed)
 {
     const auto nameIn = [](const std::string &hostPath, const std::string &folder) {
-        if (hostPath.empty() || folderOf(hostPath) != folder)
+        if (hostPath.empty() || HostFolderOf(hostPath) != folder)
             return std::string_view();
         return std::string_view(hostPath).substr(hostPath.rfind('/') + 1);
     };

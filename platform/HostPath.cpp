@@ -211,6 +211,12 @@ static const DriveInfo *driveOfWindowsPath(const DriveLetterTable &table, std::s
     return table.drive(path[0]);
 }
 
+std::string HostFolderOf(const std::string &hostPath)
+{
+    const size_t slash = hostPath.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : hostPath.substr(0, slash);
+}
+
 HostLocation LocateWindowsPath(std::string_view windowsPath)
 {
     HostLocation location;

@@ -45,6 +45,9 @@ std::string WindowsPathFromTyped(std::string_view text);
 // One name (no separators) each way: \ : * ? " < > |, CR and LF, and U+F000
 // plus their code. A host name holding U+F000 or one of those stand-ins keeps it quoted by
 // a U+F000 before it, so a host name always comes back byte for byte.
+// The folder of a host path: all before its last slash, "/" at the root.
+std::string HostFolderOf(const std::string &hostPath);
+
 std::string HostNameFromWindows(std::string_view windowsName);
 std::string WindowsNameFromHost(std::string_view hostName);
 

@@ -1,6 +1,7 @@
 #include "TemporaryFile.h"
 
 #include "FolderNameIndex.h"
+#include "HostPath.h"
 
 #include <QRandomGenerator>
 
@@ -15,12 +16,6 @@ std::string TemporaryFileName()
     for (int index = 0; index < LetterCount; ++index)
         name += char('a' + QRandomGenerator::global()->bounded(26));
     return name;
-}
-
-static std::string folderOf(const std::string &hostPath)
-{
-    const size_t slash = hostPath.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : hostPath.substr(0, slash);
 }
 
 int CreateTemporaryFileBeside(const std::string &hostTarget, std::string &hostTemporary)
@@ -41,7 +36,7 @@ int CreateTemporaryFileBeside(const std::string &hostTarget, std::string &hostTe
 
 bool SyncFolderOf(const std::string &hostPath)
 {
-    const int fd = ::open(folderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(HostFolderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
