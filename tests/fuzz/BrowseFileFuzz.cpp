@@ -53,5 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ReadBrowseFileFolder(BrowseFilePath);
     } catch (const Exception &) {
     }
+    // The names alone, as the batch run reads them before it replaces a file.
+    try {
+        ReadBrowseFileNames(BrowseFilePath);
+    } catch (const Exception &) {
+    }
     return 0;
 }
