@@ -11,6 +11,7 @@
 #include <platform/DesktopEntry.h>
 #include <platform/DesktopFileTypes.h>
 #include <platform/Exception.h>
+#include <platform/FileDialog.h>
 #include <platform/Files.h>
 #include <platform/HostPath.h>
 #include <platform/MessageBox.h>
@@ -18,7 +19,6 @@
 #include <platform/Registry.h>
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,14 +268,7 @@ void TInstallForm1::DestEditChange()
 
 void TInstallForm1::BrowseButtonClick()
 {
-    QFileDialog dialog(this, QStringLiteral("Folder to install into:"));
-    dialog.setObjectName(QStringLiteral("FolderBrowser"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setFileMode(QFileDialog::Directory);
-    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const std::string folder = WindowsPathFromHost(dialog.selectedFiles().front().toStdString());
+    const std::string folder = BrowseForFolder(this, "Folder to install into:");
     if (!folder.empty())
         DestEdit->setText(FullPath(QString::fromStdString(folder), value("Folder")));
 }

@@ -320,3 +320,15 @@ bool TOpenDialog::Execute(QWidget *owner)
         FilterIndex = dialog.chosenFilterIndex();
     return true;
 }
+
+std::string BrowseForFolder(QWidget *owner, const std::string &title)
+{
+    QFileDialog dialog(owner ? owner : QApplication::activeWindow(), QString::fromStdString(title));
+    dialog.setObjectName(QStringLiteral("FolderBrowser"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return WindowsPathFromHost(dialog.selectedFiles().front().toStdString());
+}

@@ -79,3 +79,9 @@ class TSaveDialog : public TOpenDialog
 public:
     TSaveDialog() : TOpenDialog(true) {}
 };
+
+// The shell's folder browser: shows title over owner (or the active window)
+// and answers the Windows path of the folder chosen; empty after Cancel, or
+// for a folder that lies on no drive. The dialog's object name is
+// "FolderBrowser", for responders.
+std::string BrowseForFolder(QWidget *owner, const std::string &title);

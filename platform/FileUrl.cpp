@@ -47,3 +47,10 @@ std::string FileUrlFromWindows(std::string_view windowsPath)
     appendEncoded(url, hostPath, true);
     return url;
 }
+
+std::string WindowsPathFromFileUrl(const QUrl &url)
+{
+    const bool onThisMachine = url.isValid() && url.isLocalFile()
+        && (url.host().isEmpty() || url.host().compare(u"localhost", Qt::CaseInsensitive) == 0);
+    return onThisMachine ? WindowsPathFromHost(url.path(QUrl::FullyDecoded).toStdString()) : std::string();
+}

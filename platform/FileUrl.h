@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QUrl>
+
 #include <string>
 #include <string_view>
 
@@ -16,3 +18,9 @@ std::string UrlPathFromWindows(std::string_view relativePath, char separator);
 // of it but the letters, digits, "-._~" and '/' percent-encoded. Empty for a
 // path on no drive.
 std::string FileUrlFromWindows(std::string_view windowsPath);
+
+// The Windows path of a file URL that another program hands over (a drop):
+// empty for a URL that is not a file's, names another machine, or lies on no
+// drive. A host that does not parse (one with a backslash) leaves the URL
+// invalid and names nothing.
+std::string WindowsPathFromFileUrl(const QUrl &url);

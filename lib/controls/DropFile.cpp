@@ -1,6 +1,6 @@
 #include "DropFile.h"
 
-#include <platform/HostPath.h>
+#include <platform/FileUrl.h>
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -59,24 +59,13 @@ void TDropFile::SetDropTarget(QWidget *target)
     SetEnableDrop(m_enableDrop);
 }
 
-// A file URL names a file of this machine when it has no host, or this one.
-// A host that does not parse (one with a backslash) leaves the URL invalid
-// and its host empty: such a URL names nothing.
-static bool isOnThisMachine(const QUrl &url)
-{
-    return url.isValid() && url.isLocalFile()
-        && (url.host().isEmpty() || url.host().compare(u"localhost", Qt::CaseInsensitive) == 0);
-}
-
 QStringList TDropFile::DroppedFiles(const QMimeData *data)
 {
     if (!data || data->hasFormat(ZiloFilesMimeType))
         return {};
     QStringList files;
     for (const QUrl &url : data->urls()) {
-        if (!isOnThisMachine(url))
-            continue;
-        const std::string windowsPath = WindowsPathFromHost(url.path(QUrl::FullyDecoded).toStdString());
+        const std::string windowsPath = WindowsPathFromFileUrl(url);
         if (!windowsPath.empty())
             files << QString::fromStdString(windowsPath);
     }
