@@ -12,7 +12,6 @@
 #include <lib/controls/HistoryComboBox.h>
 #include <lib/controls/MediaWindow.h>
 #include <platform/FileDialog.h>
-#include <platform/HostPath.h>
 #include <platform/ProgramFolder.h>
 #include <platform/Registry.h>
 
@@ -168,9 +167,7 @@ TMovieForm1::TMovieForm1(QWidget *owner, const CMovieFrames &frames)
     SetButtonResult(CancelButton, mrCancel);
     connect(Timer, &QTimer::timeout, this, &TMovieForm1::TimerTick);
 
-    const std::string sample =
-        HostPathFromWindows(CPath(CString(ProgramFolder().c_str())).AppendFileName("Movie.avi").c_str());
-    if (Preview->Open(QString::fromStdString(sample)))
+    if (Preview->Open(CPath(CString(ProgramFolder().c_str())).AppendFileName("Movie.avi").ToAnsiString()))
         Preview->Play();
     TempEditChange();
     TimerTick();

@@ -17,7 +17,6 @@
 #include <lib/imaging/Bitmap.h>
 #include <lib/imaging/Picture.h>
 #include <platform/FileDialog.h>
-#include <platform/HostPath.h>
 #include <platform/SystemMetrics.h>
 #include <platform/Wallpaper.h>
 
@@ -223,7 +222,7 @@ void TViewerForm1::OpenViewerFile(const CPath &path)
     if (isMovie(path)) {
         MediaWindow = new TMediaWindow(this);
         MediaWindow->setObjectName("MediaWindow");
-        if (MediaWindow->Open(QString::fromStdString(HostPathFromWindows(path.c_str())))) {
+        if (MediaWindow->Open(path.ToAnsiString())) {
             m_bitmap.reset();
             ScrollBox->hide();
             StatusBar->hide();

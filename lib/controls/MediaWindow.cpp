@@ -8,9 +8,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <lib/AviIO.h>
+#include <platform/Exception.h>
 #include <platform/Sound.h>
+#include <platform/Stream.h>
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QPainter>
@@ -90,12 +92,22 @@ public:
         avformat_close_input(&m_format);
     }
 
-    bool open(const QString &hostPath)
+    bool open(const QString &fileName)
     {
+        try {
+            m_file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
+        } catch (const Exception &) {
+            return false;
+        }
+        m_io = newAvioReader(*m_file);
+        m_format = m_io ? avformat_alloc_context() : nullptr;
+        if (!m_format)
+            return false;
+        m_format->pb = m_io.get();
         AVDictionary *options = nullptr;
         av_dict_set(&options, "format_whitelist", AllowedFormats, 0);
         av_dict_set(&options, "protocol_whitelist", AllowedProtocols, 0);
-        const int opened = avformat_open_input(&m_format, QFile::encodeName(hostPath).constData(), nullptr, &options);
+        const int opened = avformat_open_input(&m_format, nullptr, nullptr, &options);   // frees m_format on failure
         av_dict_free(&options);
         if (opened < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
             return false;
@@ -417,6 +429,8 @@ private:
     }
 
     TMediaWindow *m_window;
+    std::unique_ptr<TStream> m_file;   // FFmpeg reads the movie through it
+    AvioContextPtr m_io;
     AVFormatContext *m_format = nullptr;
     AVCodecContext *m_decoder = nullptr;
     AVStream *m_stream = nullptr;   // owned by m_format

@@ -24,10 +24,10 @@ public:
     explicit TMediaWindow(QWidget *parent = nullptr);
     ~TMediaWindow() override;
 
-    // Opens the file (a host path) at its first frame, stopped. False, with
+    // Opens the file (a Windows path) at its first frame, stopped. False, with
     // nothing open, when it has no video stream that FFmpeg decodes or its
     // frames have no size or too many pixels.
-    bool Open(const QString &hostPath);
+    bool Open(const QString &fileName);
     void Close();
     bool IsOpen() const;
 

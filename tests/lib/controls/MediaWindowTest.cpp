@@ -6,7 +6,6 @@
 extern "C" {
 #include <libavformat/avformat.h>
 }
-#include <platform/HostPath.h>
 
 #include <QFile>
 #include <QScopeGuard>
@@ -14,6 +13,8 @@ extern "C" {
 #include <QToolButton>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr int Rate = 10;
 
 QString moviePath(const QString &name)
 {
-    return QString::fromStdString(TestHostFolder() + "/" + name.toStdString());
+    return TestWindowsPath(name);
 }
 
 // Whether the window shows movie frame n: the pattern's pixels, within what
@@ -209,6 +210,9 @@ TEST_F(MediaWindowTest, RefusesWhatIsNoMovieItPlays)
         EXPECT_FALSE(window.PlayButton->isEnabled());
     }
     EXPECT_FALSE(window.Open(moviePath("missing.avi")));
+    // A FIFO is no file: opening it must neither block nor succeed.
+    ASSERT_EQ(::mkfifo((TestHostFolder() + "/pipe.avi").c_str(), 0600), 0);
+    EXPECT_FALSE(window.Open(moviePath("pipe.avi")));
 }
 
 // The sound plays through the device to its end, beside the frames; where no
@@ -216,7 +220,7 @@ TEST_F(MediaWindowTest, RefusesWhatIsNoMovieItPlays)
 // on any machine.
 TEST_F(MediaWindowTest, PlaysTheSoundWhereADeviceOpensAndSilentWhereNone)
 {
-    writeMovieWithSound(moviePath("sound.avi").toStdString());
+    writeMovieWithSound(TestHostFolder() + "/sound.avi");
     const auto restoreDevice = qScopeGuard([] { TMediaWindow::SetSoundDevice("default"); });
     struct Row
     {
