@@ -25,7 +25,12 @@ static std::string windowsFolder(const std::string &hostFolder)
 std::string ProgramFolder()
 {
     const char *folder = std::getenv("ZILO_PROGRAM_FOLDER");
-    return windowsFolder(folder && *folder ? std::string(folder) : hostRunningFolder());
+    if (!folder || !*folder)
+        return windowsFolder(hostRunningFolder());
+    // A relative folder is one below the folder the program was started in.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    return windowsFolder(error ? std::string(folder) : absolute.string());
 }
 
 std::string RunningProgramFolder()

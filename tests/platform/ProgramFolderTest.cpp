@@ -18,6 +18,17 @@ TEST(ProgramFolder, IsTheSetFolderWithoutATrailingBackslash)
     EXPECT_EQ(ProgramFolder(), "Z:");
 }
 
+TEST(ProgramFolder, ARelativeSetFolderLiesBelowTheCurrentFolder)
+{
+    const std::filesystem::path current = std::filesystem::current_path();
+    std::filesystem::current_path(TestHostFolder());
+    ScopedEnvironment environment;
+    environment.set("ZILO_PROGRAM_FOLDER", "Program");
+    const std::string folder = ProgramFolder();
+    std::filesystem::current_path(current);
+    EXPECT_EQ(folder, WindowsPathFromHost(TestHostFolder() + "/Program"));
+}
+
 TEST(ProgramFolder, IsTheRunningProgramsFolderWhenNoneIsSet)
 {
     ScopedEnvironment environment;
