@@ -9,7 +9,7 @@
 class CArchive;
 class CThumbBitmap;
 class CThumbProgressContext;
-class TMemoryStream;
+class TSharedBytes;
 class TStream;
 
 // A folder's browse file: the records of its image files, so that a folder
@@ -81,8 +81,9 @@ protected:
 
 private:
     void readFile(const CPath &path, CThumbProgressContext *context);
-    // archive reads and writes file or stream, which holds the whole file.
-    void readBody(CArchive &archive, TMemoryStream &file, const CPath &browseFilePath, CThumbProgressContext *context);
+    // archive reads stream, which reads file: the whole file.
+    void readBody(CArchive &archive, TStream &stream, const TSharedBytes &file, const CPath &browseFilePath,
+                  CThumbProgressContext *context);
     // False, having told the user, when the file would be larger than
     // maxFileBytes; nothing is written then.
     bool writeFile(const CPath &path, CThumbProgressContext *context, int64_t maxFileBytes) const;

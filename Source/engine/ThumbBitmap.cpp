@@ -127,7 +127,7 @@ void CThumbBitmap::EndLoading(TThumbState state, std::vector<uint8_t> jpeg)
         if (!endClaim(state))
             return;
         if (state == TThumbState::Loaded)
-            m_jpeg = std::move(jpeg);
+            m_jpeg = TSharedBytes(std::move(jpeg));
         m_state = state;
     }
     m_clients.NotifyClients(Changed);
@@ -142,7 +142,7 @@ void CThumbBitmap::endBuild(TThumbBuild &&build)
             return;
         m_buildTime = state == TThumbState::Pending ? 0 : build.buildTime;
         if (state == TThumbState::Loaded) {
-            m_jpeg = std::move(build.jpeg);
+            m_jpeg = TSharedBytes(std::move(build.jpeg));
             m_handler.SetDimensions(build.imageWidth, build.imageHeight, build.bits);
             m_handler.SetSize(build.fileSize);
             m_handler.SetModified(build.modified);
@@ -172,7 +172,7 @@ void CThumbBitmap::ReleaseData()
 // Hold m_lock (or be the destructor).
 void CThumbBitmap::dropData()
 {
-    std::vector<uint8_t>().swap(m_jpeg);
+    m_jpeg = TSharedBytes();
     if (m_bitmap)
         m_bitmap->Release();
     m_bitmap = nullptr;

@@ -38,6 +38,40 @@ private:
     CBitmap m_bitmap;
 };
 
+// Bytes held by reference: a buffer of their own, or a slice of a larger one
+// (a browse file read whole) that stays alive while any slice of it does, so
+// that a reopen copies no thumbnail out of the file. Read-only once made.
+class TSharedBytes
+{
+public:
+    TSharedBytes() = default;
+    explicit TSharedBytes(std::vector<uint8_t> bytes)
+    {
+        if (bytes.empty())
+            return;
+        auto own = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+        m_data = own->data();
+        m_size = own->size();
+        m_owner = std::move(own);
+    }
+    // size bytes at data, which owner keeps alive.
+    TSharedBytes(std::shared_ptr<const void> owner, const uint8_t *data, size_t size)
+        : m_owner(std::move(owner)), m_data(data), m_size(size)
+    {
+    }
+
+    // count bytes from offset, sharing this buffer; the caller keeps them within size().
+    TSharedBytes Slice(size_t offset, size_t count) const { return TSharedBytes(m_owner, m_data + offset, count); }
+    const uint8_t *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+private:
+    std::shared_ptr<const void> m_owner;   // keeps m_data alive; null when empty
+    const uint8_t *m_data = nullptr;
+    size_t m_size = 0;
+};
+
 // What drawing a record takes from its folder's options. A lookup of them
 // resolves the folder's volume, so a painter of many records of one folder
 // looks them up once.
@@ -183,9 +217,11 @@ public:
     void MakeThumbnail(CThumbProgressContext *context, TBuildClock *clock = nullptr);
 
     // The record's block in a browse file. LoadFromArchive fills a record
-    // made FromBrowseFile and raises the archive's errors on a bad block.
+    // made FromBrowseFile from archive, which reads block from its start,
+    // and raises the archive's errors on a bad block; the thumbnail stays a
+    // slice of block.
     void SaveToArchive(CArchive &archive) const;
-    void LoadFromArchive(CArchive &archive);
+    void LoadFromArchive(CArchive &archive, const TSharedBytes &block);
 
     // Writes the JPEG bytes by temporary file and rename; false without
     // bytes or when the file cannot be written.
@@ -223,7 +259,7 @@ private:
     TImageHandler m_handler;
     CBitmapObject *m_bitmap = nullptr;   // one reference, or null
     std::shared_ptr<const CImageSignature> m_signature;   // null until asked for
-    std::vector<uint8_t> m_jpeg;         // empty when there is no thumbnail
+    TSharedBytes m_jpeg;                 // empty when there is no thumbnail
     bool m_dropRequested = false;        // ReleaseData while loading
 
     std::atomic<int32_t> m_buildTime{-1};   // milliseconds; -1 unknown
