@@ -650,6 +650,26 @@ TEST_F(BrowseFileOnWorker, ACachedRecordIsUsedAsItIsAndItsBlockSkipped)
     EXPECT_EQ(ThumbBitmapCache.Count(), 4);
 }
 
+TEST_F(BrowseFileOnWorker, ThumbnailsReadOutliveTheLoadAndTheFile)
+{
+    writeBrowseFile(PicsFolder, fixture().bytes);
+    CThumbBitmap *record = nullptr;
+    {
+        CBrowseFile file(PicsFolder);
+        ASSERT_TRUE(load(file));
+        ASSERT_EQ(file.Records().size(), 4u);
+        record = file.Records()[0];
+        record->AddRef();
+    }
+    std::filesystem::remove(hostPathOf(PicsFolder.AppendFileName("Thumbnail.zilo")));
+    EXPECT_EQ(jpegOf(record), asBytes(thumbJpeg()));
+    CBitmapObject *bitmap = record->GetBitmap();
+    EXPECT_NE(bitmap, nullptr);
+    if (bitmap)
+        bitmap->Release();
+    record->Release();
+}
+
 TEST_F(BrowseFileOnWorker, AFileMovedByHandWarnsAndItsRecordsJoinTheNewFolder)
 {
     const struct

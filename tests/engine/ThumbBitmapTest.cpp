@@ -309,3 +309,21 @@ TEST_F(ThumbBitmapTest, ClientSetTwiceToOneRecordKeepsItAsItWas)
 }
 
 } // namespace
+
+TEST(SharedBytes, ASliceKeepsItsBufferAfterTheBufferGoes)
+{
+    TSharedBytes slice;
+    {
+        const TSharedBytes whole(std::vector<uint8_t>{1, 2, 3, 4, 5});
+        slice = whole.Slice(1, 3);
+    }
+    ASSERT_EQ(slice.size(), 3u);
+    EXPECT_EQ(std::vector<uint8_t>(slice.data(), slice.data() + slice.size()), (std::vector<uint8_t>{2, 3, 4}));
+}
+
+TEST(SharedBytes, NoBytesAreEmpty)
+{
+    EXPECT_TRUE(TSharedBytes().empty());
+    EXPECT_TRUE(TSharedBytes(std::vector<uint8_t>{}).empty());
+    EXPECT_TRUE(TSharedBytes(std::vector<uint8_t>{7}).Slice(0, 0).empty());
+}
