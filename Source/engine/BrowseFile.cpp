@@ -170,14 +170,13 @@ TSharedBytes readBytes(TStream &stream, int64_t count)
 {
     if (count <= 0)
         return TSharedBytes();
-    std::shared_ptr<uint8_t[]> buffer(new uint8_t[size_t(count)]);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(count)]);
     for (int64_t done = 0; done < count;) {
         const int32_t n = int32_t(std::min<int64_t>(count - done, INT32_MAX));
         stream.ReadBuffer(buffer.get() + done, n);
         done += n;
     }
-    const uint8_t *data = buffer.get();
-    return TSharedBytes(std::move(buffer), data, size_t(count));
+    return TSharedBytes(std::move(buffer), size_t(count));
 }
 
 // Holds the find-or-create lock for a scope.

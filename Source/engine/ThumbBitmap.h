@@ -40,34 +40,41 @@ private:
 
 // Bytes held by reference: a buffer of their own, or a slice of a larger one
 // (a browse file read whole) that stays alive while any slice of it does, so
-// that a reopen copies no thumbnail out of the file. Read-only once made.
+// that a reopen copies no thumbnail out of the file. The buffer counts the
+// bytes that its holders hold, so that a holder can tell when it keeps a
+// buffer alive that is mostly held by nobody. Read-only once made; any thread.
 class TSharedBytes
 {
 public:
     TSharedBytes() = default;
-    explicit TSharedBytes(std::vector<uint8_t> bytes)
-    {
-        if (bytes.empty())
-            return;
-        auto own = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-        m_data = own->data();
-        m_size = own->size();
-        m_owner = std::move(own);
-    }
-    // size bytes at data, which owner keeps alive.
-    TSharedBytes(std::shared_ptr<const void> owner, const uint8_t *data, size_t size)
-        : m_owner(std::move(owner)), m_data(data), m_size(size)
-    {
-    }
+    // A copy of bytes in a buffer of its own.
+    explicit TSharedBytes(const std::vector<uint8_t> &bytes);
+    // A buffer of its own: the size bytes at bytes.
+    TSharedBytes(std::unique_ptr<uint8_t[]> bytes, size_t size);
+    TSharedBytes(const TSharedBytes &other);
+    TSharedBytes(TSharedBytes &&other) noexcept;
+    TSharedBytes &operator=(TSharedBytes other) noexcept;
+    ~TSharedBytes();
 
     // count bytes from offset, sharing this buffer; the caller keeps them within size().
-    TSharedBytes Slice(size_t offset, size_t count) const { return TSharedBytes(m_owner, m_data + offset, count); }
+    TSharedBytes Slice(size_t offset, size_t count) const;
+    // The same bytes in a buffer of their own.
+    TSharedBytes Unshared() const;
+    // Whether the buffer these bytes keep alive is more than half held by
+    // nobody: its other slices are gone, or were never taken.
+    bool KeepsMostlyUnheldBuffer() const;
+    // The bytes of the buffer kept alive; 0 when empty.
+    size_t BufferSize() const;
+
     const uint8_t *data() const { return m_data; }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
 
 private:
-    std::shared_ptr<const void> m_owner;   // keeps m_data alive; null when empty
+    class Buffer;
+    TSharedBytes(std::shared_ptr<Buffer> buffer, const uint8_t *data, size_t size);
+
+    std::shared_ptr<Buffer> m_buffer;   // keeps m_data alive; null when empty
     const uint8_t *m_data = nullptr;
     size_t m_size = 0;
 };
@@ -179,6 +186,13 @@ public:
     COLORREF GetAverageColour() const;
     // Bytes the record holds, as the cache's statistics count them.
     int64_t GetMemorySize() const;
+    // The bytes of the buffer that the thumbnail keeps alive: the thumbnail's
+    // own, or a whole browse file's when it is a slice of one.
+    int64_t GetThumbnailBufferSize() const;
+    // When the buffer that the thumbnail shares is mostly held by nobody, the
+    // thumbnail takes bytes of its own, so that the buffer goes with its last
+    // other holder rather than with the last record read from it.
+    void LeaveSparseBuffer();
 
     // Whether the file changed or left the view: a changed time or size
     // drops the thumbnail (pending, observers told Changed); a file gone or

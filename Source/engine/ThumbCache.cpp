@@ -163,6 +163,9 @@ void CThumbBitmapCache::Purge(bool deleteUnreferenced)
         if (deleteUnreferenced && record->GetRefCount() == 0)
             delete record;
     }
+    // Only once the deletions are done does a buffer show how little of it is still held.
+    for (CThumbBitmap *record : records())
+        record->LeaveSparseBuffer();
 }
 
 void CThumbBitmapCache::PurgeByPolicy()

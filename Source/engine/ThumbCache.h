@@ -79,6 +79,9 @@ class CThumbBitmapCache : public CThumbBitmapHashedList
 public:
     // Drops decoded bitmaps unless the Cache option "Cache Bitmaps" is on,
     // and with deleteUnreferenced deletes every record without a reference.
+    // Then each record left gives up a browse file's buffer that it shares
+    // when most of the buffer is held by nobody (LeaveSparseBuffer), so that
+    // after a purge no buffer stays alive whose thumbnails hold less than half of it.
     virtual void Purge(bool deleteUnreferenced);
     // The coordinator's regular clean-up: Purge, deleting unreferenced
     // records as the Cache option "Cleanup Type" decides. Nothing before the
