@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CThumbBitmap;
@@ -64,7 +65,7 @@ private:
     struct Entry
     {
         CThumbBitmap *record;
-        CString path;        // as it was filed
+        std::string path;    // as it was filed; moved, never copied, as a bucket grows
         uint32_t pathKey;    // caseBlindKey(path): a bucket holds many paths, compared whole only on a match
     };
 
