@@ -45,6 +45,9 @@ int truncated(double value)
 
 } // namespace
 
+// Set when a buffer still held comes to be mostly unheld.
+static std::atomic<bool> SomeBufferBecameMostlyUnheld{false};
+
 class TSharedBytes::Buffer
 {
 public:
@@ -53,10 +56,19 @@ public:
     const uint8_t *data() const { return m_bytes.get(); }
     size_t size() const { return m_size; }
     void hold(size_t count) { m_heldBytes += count; }
-    void letGo(size_t count) { m_heldBytes -= count; }
-    bool isMostlyUnheld() const { return m_heldBytes.load() < m_size - m_size / 2; }
+    void letGo(size_t count)
+    {
+        const size_t before = m_heldBytes.fetch_sub(count);
+        const size_t after = before - count;
+        // A buffer let go by its last holder is freed: nothing to look for.
+        if (after > 0 && isMostlyUnheld(after) && !isMostlyUnheld(before))
+            SomeBufferBecameMostlyUnheld = true;
+    }
+    bool isMostlyUnheld() const { return isMostlyUnheld(m_heldBytes.load()); }
 
 private:
+    bool isMostlyUnheld(size_t heldBytes) const { return heldBytes < m_size - m_size / 2; }
+
     const std::unique_ptr<uint8_t[]> m_bytes;
     const size_t m_size;
     std::atomic<size_t> m_heldBytes{0};   // the sizes of every TSharedBytes of this buffer, summed
@@ -131,6 +143,11 @@ bool TSharedBytes::KeepsMostlyUnheldBuffer() const
 size_t TSharedBytes::BufferSize() const
 {
     return m_buffer ? m_buffer->size() : 0;
+}
+
+bool TSharedBytes::AnyBufferBecameMostlyUnheld()
+{
+    return SomeBufferBecameMostlyUnheld.exchange(false);
 }
 
 CThumbBitmap::CThumbBitmap(int mode, const CPath &path) : CThumbBitmap(handlerFor(mode, path), mode == FromFile)

@@ -65,6 +65,10 @@ public:
     bool KeepsMostlyUnheldBuffer() const;
     // The bytes of the buffer kept alive; 0 when empty.
     size_t BufferSize() const;
+    // Whether, since the last call, a buffer that is still held came to be
+    // mostly unheld; the call clears it, so that a purge looks for such
+    // buffers only when there is one.
+    static bool AnyBufferBecameMostlyUnheld();
 
     const uint8_t *data() const { return m_data; }
     size_t size() const { return m_size; }

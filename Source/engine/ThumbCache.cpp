@@ -164,6 +164,8 @@ void CThumbBitmapCache::Purge(bool deleteUnreferenced)
             delete record;
     }
     // Only once the deletions are done does a buffer show how little of it is still held.
+    if (!TSharedBytes::AnyBufferBecameMostlyUnheld())
+        return;
     for (CThumbBitmap *record : records())
         record->LeaveSparseBuffer();
 }

@@ -365,6 +365,25 @@ TEST(SharedBytes, ABufferIsMostlyUnheldWhenItsHoldersHoldLessThanHalf)
     }
 }
 
+TEST(SharedBytes, ABufferThatBecomesMostlyUnheldIsNoticedOnce)
+{
+    TSharedBytes::AnyBufferBecameMostlyUnheld();   // what earlier tests left
+    TSharedBytes kept;
+    {
+        const TSharedBytes whole(std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        kept = whole.Slice(0, 4);
+        EXPECT_FALSE(TSharedBytes::AnyBufferBecameMostlyUnheld());
+    }
+    EXPECT_TRUE(TSharedBytes::AnyBufferBecameMostlyUnheld());
+    EXPECT_FALSE(TSharedBytes::AnyBufferBecameMostlyUnheld());
+    // A buffer whose last holder lets go is freed: there is nothing to look for.
+    kept = TSharedBytes();
+    {
+        const TSharedBytes own(std::vector<uint8_t>{1, 2, 3});
+    }
+    EXPECT_FALSE(TSharedBytes::AnyBufferBecameMostlyUnheld());
+}
+
 TEST(SharedBytes, UnsharedBytesHaveABufferOfTheirOwn)
 {
     TSharedBytes slice;
