@@ -56,7 +56,9 @@ public:
     // names, are skipped; so are the entries whose blocks are misplaced (see
     // above), which the count of UM_BROWSE_READ_COUNT still includes when
     // only reading their block finds them out. A stored thumbnail size above
-    // TFolderOptions::MaxThumbnailSize makes its record pending.
+    // TFolderOptions::MaxThumbnailSize makes its record pending. The
+    // thumbnails read share one buffer of the file's bytes, read once and not
+    // copied; a cache purge gives it up once they hold less than half of it.
     bool Load(CThumbProgressContext *context);
 
     // Worker thread. Asks the owner for its records (UM_GET_THUMBNAIL_LIST,
