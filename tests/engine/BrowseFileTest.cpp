@@ -671,8 +671,9 @@ TEST_F(BrowseFileOnWorker, ThumbnailsReadOutliveTheLoadAndTheFile)
 }
 
 // Four loaded records read from one browse file, some of them kept by the
-// test: a purge deletes the others, and a kept thumbnail then shares the
-// file's buffer only while the kept ones hold at least half of it.
+// test: once the file is gone, a purge deletes the others, and a kept
+// thumbnail then shares the file's buffer only while the kept ones hold at
+// least half of it; shared or not, it keeps its pixels.
 TEST_F(BrowseFileOnWorker, APurgeLetsABrowseFileBufferGoOnceItsThumbnailsHoldLessThanHalf)
 {
     Block loaded;
@@ -684,7 +685,6 @@ TEST_F(BrowseFileOnWorker, APurgeLetsABrowseFileBufferGoOnceItsThumbnailsHoldLes
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
         entries.push_back({name, loaded});
     const QByteArray bytes = browseFile("0012ABCD\\Pics", entries).bytes;
-    writeBrowseFile(PicsFolder, bytes);
     const struct
     {
         const char *name;
@@ -697,6 +697,7 @@ TEST_F(BrowseFileOnWorker, APurgeLetsABrowseFileBufferGoOnceItsThumbnailsHoldLes
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
+        writeBrowseFile(PicsFolder, bytes);
         std::vector<CThumbBitmap *> kept;
         {
             CBrowseFile file(PicsFolder);
@@ -706,6 +707,7 @@ TEST_F(BrowseFileOnWorker, APurgeLetsABrowseFileBufferGoOnceItsThumbnailsHoldLes
             for (CThumbBitmap *record : kept)
                 record->AddRef();
         }
+        std::filesystem::remove(hostPathOf(PicsFolder.AppendFileName("Thumbnail.zilo")));
         ThumbBitmapCache.Purge(true);
         EXPECT_EQ(ThumbBitmapCache.Count(), int(row.kept));
         for (CThumbBitmap *record : kept) {
