@@ -97,7 +97,8 @@ TSharedBytes::TSharedBytes(std::shared_ptr<Buffer> buffer, const uint8_t *data, 
     m_buffer->hold(m_size);
 }
 
-TSharedBytes::TSharedBytes(const TSharedBytes &other) : m_buffer(other.m_buffer), m_data(other.m_data), m_size(other.m_size)
+TSharedBytes::TSharedBytes(const TSharedBytes &other)
+    : m_buffer(other.m_buffer), m_data(other.m_data), m_size(other.m_size)
 {
     if (m_buffer)
         m_buffer->hold(m_size);
