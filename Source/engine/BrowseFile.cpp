@@ -119,15 +119,14 @@ std::vector<DirectoryEntry> placeBlocks(std::vector<DirectoryEntry> entries, uin
     return entries;
 }
 
-// One block of the file in memory as a read-only stream of its own, so that
-// reading a record can never reach into the next block; its bytes are not
-// copied (a reopen reads thousands of blocks), so the file must outlive it.
+// Bytes in memory as a read-only stream of their own, so that reading a
+// record can never reach into the next block; they are not copied (a reopen
+// reads thousands of blocks).
 class TBlockStream : public TStream
 {
 public:
-    TBlockStream(const TMemoryStream &file, const DirectoryEntry &entry)
-        : m_bytes(static_cast<const char *>(file.Memory()) + entry.offset),
-          m_size(entry.offset < entry.end ? int64_t(entry.end - entry.offset) : 0)
+    explicit TBlockStream(const TSharedBytes &bytes)
+        : m_bytes(reinterpret_cast<const char *>(bytes.data())), m_size(int64_t(bytes.size()))
     {
     }
 
@@ -157,6 +156,29 @@ private:
     int64_t m_position = 0;
 };
 
+// The bytes of entry's block within file; none when it has none.
+TSharedBytes blockOf(const TSharedBytes &file, const DirectoryEntry &entry)
+{
+    if (entry.offset >= entry.end || entry.end > file.size())
+        return TSharedBytes();
+    return file.Slice(entry.offset, size_t(entry.end - entry.offset));
+}
+
+// count bytes of stream from its position, in a buffer that is not
+// zero-filled first: the read overwrites it all. Raises when fewer are there.
+TSharedBytes readBytes(TStream &stream, int64_t count)
+{
+    if (count <= 0)
+        return TSharedBytes();
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(count)]);
+    for (int64_t done = 0; done < count;) {
+        const int32_t n = int32_t(std::min<int64_t>(count - done, INT32_MAX));
+        stream.ReadBuffer(buffer.get() + done, n);
+        done += n;
+    }
+    return TSharedBytes(std::move(buffer), size_t(count));
+}
+
 // Holds the find-or-create lock for a scope.
 class FindOrCreateScope
 {
@@ -181,31 +203,32 @@ struct DiscardRecord
 // reference for the caller. Null when the block runs into the next one (the
 // entry is skipped); a block cut off by the file's end raises. Either way the
 // new record is deleted again.
-CThumbBitmap *findOrReadRecord(const CPath &path, const TMemoryStream &file, uint64_t fileSize,
-                               const DirectoryEntry &entry)
+CThumbBitmap *findOrReadRecord(const CPath &path, const TSharedBytes &file, const DirectoryEntry &entry)
 {
     FindOrCreateScope findOrCreate;
     if (CThumbBitmap *cached = FindThumbBitmap(path))
         return cached;
     std::unique_ptr<CThumbBitmap, DiscardRecord> record(new CThumbBitmap(CThumbBitmap::FromBrowseFile, path));
     try {
-        TBlockStream block(file, entry);
-        CArchive archive(&block, ArRead);
-        record->LoadFromArchive(archive);
+        const TSharedBytes block = blockOf(file, entry);
+        TBlockStream stream(block);
+        CArchive archive(&stream, ArRead);
+        record->LoadFromArchive(archive, block);
     } catch (const Exception &) {
-        if (entry.end >= fileSize)
+        if (entry.end >= file.size())
             throw;
         return nullptr;
     }
     return record.release();
 }
 
-void readWholeFile(const CPath &path, TMemoryStream &memory)
+TSharedBytes readWholeFile(const CPath &path)
 {
     TFileStream file(path.ToAnsiString(), fmOpenRead | fmShareDenyWrite);
-    if (file.Size() > MaxBrowseFileBytes)
+    const int64_t size = file.Size();
+    if (size > MaxBrowseFileBytes)
         throw Exception(BadBrowseFileText);
-    memory.LoadFromStream(file);
+    return readBytes(file, size);
 }
 
 void writeDirectory(CArchive &archive, const std::vector<CString> &names, const std::vector<uint32_t> &offsets)
@@ -352,7 +375,7 @@ void CThumbBitmap::SaveToArchive(CArchive &archive) const
     archive.Write(m_jpeg.data(), int32_t(m_jpeg.size()));
 }
 
-void CThumbBitmap::LoadFromArchive(CArchive &archive)
+void CThumbBitmap::LoadFromArchive(CArchive &archive, const TSharedBytes &block)
 {
     const uint8_t storedState = archive.readValue<uint8_t>();
     const uint16_t thumbWidth = archive.readValue<uint16_t>();
@@ -371,13 +394,15 @@ void CThumbBitmap::LoadFromArchive(CArchive &archive)
     // A size the options never make is built again, at the folder's size.
     const bool sizeAllowed = isThumbnailSizeAllowed(thumbWidth, thumbHeight);
     TThumbState state = sizeAllowed ? storedStateOf(storedState) : TThumbState::Pending;
-    std::vector<uint8_t> jpeg;
+    TSharedBytes jpeg;
     if (state == TThumbState::Loaded) {
         const uint32_t length = archive.readValue<uint32_t>();
-        if (length > archive.bytesLeft() || length > uint32_t(INT32_MAX))
+        const uint64_t left = archive.bytesLeft();
+        if (length > left || length > uint32_t(INT32_MAX) || left > block.size())
             throw Exception(ReadFailedText);
-        jpeg.resize(length);
-        archive.Read(jpeg.data(), int32_t(length));
+        // The bytes stay in the block, shared: nothing follows them in it.
+        if (length > 0)
+            jpeg = block.Slice(block.size() - size_t(left), length);
         if (jpeg.empty())
             state = TThumbState::Pending;   // nothing to show: build it again
     }
@@ -433,15 +458,15 @@ bool CBrowseFile::Load(CThumbProgressContext *context)
 
 void CBrowseFile::readFile(const CPath &path, CThumbProgressContext *context)
 {
-    TMemoryStream file;
-    readWholeFile(path, file);
-    CArchive archive(&file, ArRead);
+    const TSharedBytes file = readWholeFile(path);
+    TBlockStream stream(file);
+    CArchive archive(&stream, ArRead);
     readMagic(archive);
     if (archive.readValue<uint16_t>() == BrowseFileVersion)
-        readBody(archive, file, path, context);
+        readBody(archive, stream, file, path, context);
 }
 
-void CBrowseFile::readBody(CArchive &archive, TMemoryStream &file, const CPath &browseFilePath,
+void CBrowseFile::readBody(CArchive &archive, TStream &stream, const TSharedBytes &file, const CPath &browseFilePath,
                            CThumbProgressContext *context)
 {
     CString storedFolder;
@@ -464,15 +489,15 @@ void CBrowseFile::readBody(CArchive &archive, TMemoryStream &file, const CPath &
     if (sortDirection <= LastSortDirection)
         context->SetFileSortDirection(sortDirection);
     std::vector<DirectoryEntry> directory = readDirectory(archive, count);
-    const uint64_t fileSize = uint64_t(file.Size());
-    const std::vector<DirectoryEntry> entries = placeBlocks(std::move(directory), uint64_t(file.Position()), fileSize);
+    const std::vector<DirectoryEntry> entries =
+        placeBlocks(std::move(directory), uint64_t(stream.Position()), uint64_t(file.size()));
     context->SendToOwner(UM_BROWSE_READ_COUNT, 0, LPARAM(entries.size()));
     m_records.reserve(m_records.size() + entries.size());
     for (const DirectoryEntry &entry : entries) {
         if (context->ShouldStop())
             break;
         // The records belong to the folder being loaded, wherever the file was made.
-        CThumbBitmap *record = findOrReadRecord(m_folder.AppendFileName(entry.name), file, fileSize, entry);
+        CThumbBitmap *record = findOrReadRecord(m_folder.AppendFileName(entry.name), file, entry);
         if (!record)
             continue;
         m_records.push_back(record);
@@ -717,12 +742,11 @@ CThumbBitmap *ReadFirstBrowseRecord(const CPath &path, const CPath &folder)
         const int64_t blockBytes = int64_t(first.end - std::min<uint64_t>(first.offset, first.end));
         if (blockBytes <= 0)
             return nullptr;
-        TMemoryStream block;
         file.SetPosition(first.offset);
-        block.CopyFrom(file, blockBytes);
+        const TSharedBytes block = readBytes(file, blockBytes);
         const DirectoryEntry whole{first.name, 0, uint64_t(blockBytes)};
         // Its end is the block's end, so a damaged block raises rather than being skipped.
-        return findOrReadRecord(folder.AppendFileName(first.name), block, uint64_t(blockBytes), whole);
+        return findOrReadRecord(folder.AppendFileName(first.name), block, whole);
     } catch (const Exception &) {
         return nullptr;
     }

@@ -9,7 +9,7 @@
 class CArchive;
 class CThumbBitmap;
 class CThumbProgressContext;
-class TMemoryStream;
+class TSharedBytes;
 class TStream;
 
 // A folder's browse file: the records of its image files, so that a folder
@@ -56,7 +56,9 @@ public:
     // names, are skipped; so are the entries whose blocks are misplaced (see
     // above), which the count of UM_BROWSE_READ_COUNT still includes when
     // only reading their block finds them out. A stored thumbnail size above
-    // TFolderOptions::MaxThumbnailSize makes its record pending.
+    // TFolderOptions::MaxThumbnailSize makes its record pending. The
+    // thumbnails read share one buffer of the file's bytes, read once and not
+    // copied; a cache purge gives it up once they hold less than half of it.
     bool Load(CThumbProgressContext *context);
 
     // Worker thread. Asks the owner for its records (UM_GET_THUMBNAIL_LIST,
@@ -81,8 +83,9 @@ protected:
 
 private:
     void readFile(const CPath &path, CThumbProgressContext *context);
-    // archive reads and writes file or stream, which holds the whole file.
-    void readBody(CArchive &archive, TMemoryStream &file, const CPath &browseFilePath, CThumbProgressContext *context);
+    // archive reads stream, which reads file: the whole file.
+    void readBody(CArchive &archive, TStream &stream, const TSharedBytes &file, const CPath &browseFilePath,
+                  CThumbProgressContext *context);
     // False, having told the user, when the file would be larger than
     // maxFileBytes; nothing is written then.
     bool writeFile(const CPath &path, CThumbProgressContext *context, int64_t maxFileBytes) const;

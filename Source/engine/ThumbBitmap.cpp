@@ -45,6 +45,112 @@ int truncated(double value)
 
 } // namespace
 
+// Set when a buffer still held comes to be mostly unheld.
+static std::atomic<bool> SomeBufferBecameMostlyUnheld{false};
+
+class TSharedBytes::Buffer
+{
+public:
+    Buffer(std::unique_ptr<uint8_t[]> bytes, size_t size) : m_bytes(std::move(bytes)), m_size(size) {}
+
+    const uint8_t *data() const { return m_bytes.get(); }
+    size_t size() const { return m_size; }
+    void hold(size_t count) { m_heldBytes += count; }
+    void letGo(size_t count)
+    {
+        const size_t before = m_heldBytes.fetch_sub(count);
+        const size_t after = before - count;
+        // A buffer let go by its last holder is freed: nothing to look for.
+        if (after > 0 && isMostlyUnheld(after) && !isMostlyUnheld(before))
+            SomeBufferBecameMostlyUnheld = true;
+    }
+    bool isMostlyUnheld() const { return isMostlyUnheld(m_heldBytes.load()); }
+
+private:
+    bool isMostlyUnheld(size_t heldBytes) const { return heldBytes < m_size - m_size / 2; }
+
+    const std::unique_ptr<uint8_t[]> m_bytes;
+    const size_t m_size;
+    std::atomic<size_t> m_heldBytes{0};   // the sizes of every TSharedBytes of this buffer, summed
+};
+
+TSharedBytes::TSharedBytes(const std::vector<uint8_t> &bytes)
+{
+    if (bytes.empty())
+        return;
+    std::unique_ptr<uint8_t[]> own(new uint8_t[bytes.size()]);
+    std::memcpy(own.get(), bytes.data(), bytes.size());
+    *this = TSharedBytes(std::move(own), bytes.size());
+}
+
+TSharedBytes::TSharedBytes(std::unique_ptr<uint8_t[]> bytes, size_t size)
+{
+    if (size == 0)
+        return;
+    auto buffer = std::make_shared<Buffer>(std::move(bytes), size);
+    *this = TSharedBytes(buffer, buffer->data(), size);
+}
+
+TSharedBytes::TSharedBytes(std::shared_ptr<Buffer> buffer, const uint8_t *data, size_t size)
+    : m_buffer(std::move(buffer)), m_data(data), m_size(size)
+{
+    m_buffer->hold(m_size);
+}
+
+TSharedBytes::TSharedBytes(const TSharedBytes &other)
+    : m_buffer(other.m_buffer), m_data(other.m_data), m_size(other.m_size)
+{
+    if (m_buffer)
+        m_buffer->hold(m_size);
+}
+
+TSharedBytes::TSharedBytes(TSharedBytes &&other) noexcept
+    : m_buffer(std::move(other.m_buffer)), m_data(std::exchange(other.m_data, nullptr)),
+      m_size(std::exchange(other.m_size, 0))
+{
+}
+
+TSharedBytes &TSharedBytes::operator=(TSharedBytes other) noexcept
+{
+    std::swap(m_buffer, other.m_buffer);
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    return *this;
+}
+
+TSharedBytes::~TSharedBytes()
+{
+    if (m_buffer)
+        m_buffer->letGo(m_size);
+}
+
+TSharedBytes TSharedBytes::Slice(size_t offset, size_t count) const
+{
+    if (count == 0)
+        return TSharedBytes();
+    return TSharedBytes(m_buffer, m_data + offset, count);
+}
+
+TSharedBytes TSharedBytes::Unshared() const
+{
+    return TSharedBytes(std::vector<uint8_t>(m_data, m_data + m_size));
+}
+
+bool TSharedBytes::KeepsMostlyUnheldBuffer() const
+{
+    return m_buffer && m_buffer->isMostlyUnheld();
+}
+
+size_t TSharedBytes::BufferSize() const
+{
+    return m_buffer ? m_buffer->size() : 0;
+}
+
+bool TSharedBytes::AnyBufferBecameMostlyUnheld()
+{
+    return SomeBufferBecameMostlyUnheld.exchange(false);
+}
+
 CThumbBitmap::CThumbBitmap(int mode, const CPath &path) : CThumbBitmap(handlerFor(mode, path), mode == FromFile)
 {
 }
@@ -127,7 +233,7 @@ void CThumbBitmap::EndLoading(TThumbState state, std::vector<uint8_t> jpeg)
         if (!endClaim(state))
             return;
         if (state == TThumbState::Loaded)
-            m_jpeg = std::move(jpeg);
+            m_jpeg = TSharedBytes(jpeg);
         m_state = state;
     }
     m_clients.NotifyClients(Changed);
@@ -142,7 +248,7 @@ void CThumbBitmap::endBuild(TThumbBuild &&build)
             return;
         m_buildTime = state == TThumbState::Pending ? 0 : build.buildTime;
         if (state == TThumbState::Loaded) {
-            m_jpeg = std::move(build.jpeg);
+            m_jpeg = TSharedBytes(build.jpeg);
             m_handler.SetDimensions(build.imageWidth, build.imageHeight, build.bits);
             m_handler.SetSize(build.fileSize);
             m_handler.SetModified(build.modified);
@@ -172,7 +278,7 @@ void CThumbBitmap::ReleaseData()
 // Hold m_lock (or be the destructor).
 void CThumbBitmap::dropData()
 {
-    std::vector<uint8_t>().swap(m_jpeg);
+    m_jpeg = TSharedBytes();
     if (m_bitmap)
         m_bitmap->Release();
     m_bitmap = nullptr;
@@ -281,6 +387,19 @@ int64_t CThumbBitmap::GetMemorySize() const
     if (m_signature)
         bytes += m_signature->GetMemorySize();
     return bytes;
+}
+
+int64_t CThumbBitmap::GetThumbnailBufferSize() const
+{
+    CSingleLock lock(m_lock);
+    return int64_t(m_jpeg.BufferSize());
+}
+
+void CThumbBitmap::LeaveSparseBuffer()
+{
+    CSingleLock lock(m_lock);
+    if (m_jpeg.KeepsMostlyUnheldBuffer())
+        m_jpeg = m_jpeg.Unshared();
 }
 
 // Whether current shows the file that stored was taken from: the same time,

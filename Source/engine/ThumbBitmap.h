@@ -38,6 +38,51 @@ private:
     CBitmap m_bitmap;
 };
 
+// Bytes held by reference: a buffer of their own, or a slice of a larger one
+// (a browse file read whole) that stays alive while any slice of it does, so
+// that a reopen copies no thumbnail out of the file. The buffer counts the
+// bytes that its holders hold, so that a holder can tell when it keeps a
+// buffer alive that is mostly held by nobody. Read-only once made; any thread.
+class TSharedBytes
+{
+public:
+    TSharedBytes() = default;
+    // A copy of bytes in a buffer of its own.
+    explicit TSharedBytes(const std::vector<uint8_t> &bytes);
+    // A buffer of its own: the size bytes at bytes.
+    TSharedBytes(std::unique_ptr<uint8_t[]> bytes, size_t size);
+    TSharedBytes(const TSharedBytes &other);
+    TSharedBytes(TSharedBytes &&other) noexcept;
+    TSharedBytes &operator=(TSharedBytes other) noexcept;
+    ~TSharedBytes();
+
+    // count bytes from offset, sharing this buffer; the caller keeps them within size().
+    TSharedBytes Slice(size_t offset, size_t count) const;
+    // The same bytes in a buffer of their own.
+    TSharedBytes Unshared() const;
+    // Whether the buffer these bytes keep alive is more than half held by
+    // nobody: its other slices are gone, or were never taken.
+    bool KeepsMostlyUnheldBuffer() const;
+    // The bytes of the buffer kept alive; 0 when empty.
+    size_t BufferSize() const;
+    // Whether, since the last call, a buffer that is still held came to be
+    // mostly unheld; the call clears it, so that a purge looks for such
+    // buffers only when there is one.
+    static bool AnyBufferBecameMostlyUnheld();
+
+    const uint8_t *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+private:
+    class Buffer;
+    TSharedBytes(std::shared_ptr<Buffer> buffer, const uint8_t *data, size_t size);
+
+    std::shared_ptr<Buffer> m_buffer;   // keeps m_data alive; null when empty
+    const uint8_t *m_data = nullptr;
+    size_t m_size = 0;
+};
+
 // What drawing a record takes from its folder's options. A lookup of them
 // resolves the folder's volume, so a painter of many records of one folder
 // looks them up once.
@@ -145,6 +190,13 @@ public:
     COLORREF GetAverageColour() const;
     // Bytes the record holds, as the cache's statistics count them.
     int64_t GetMemorySize() const;
+    // The bytes of the buffer that the thumbnail keeps alive: the thumbnail's
+    // own, or a whole browse file's when it is a slice of one.
+    int64_t GetThumbnailBufferSize() const;
+    // When the buffer that the thumbnail shares is mostly held by nobody, the
+    // thumbnail takes bytes of its own, so that the buffer goes with its last
+    // other holder rather than with the last record read from it.
+    void LeaveSparseBuffer();
 
     // Whether the file changed or left the view: a changed time or size
     // drops the thumbnail (pending, observers told Changed); a file gone or
@@ -183,9 +235,11 @@ public:
     void MakeThumbnail(CThumbProgressContext *context, TBuildClock *clock = nullptr);
 
     // The record's block in a browse file. LoadFromArchive fills a record
-    // made FromBrowseFile and raises the archive's errors on a bad block.
+    // made FromBrowseFile from archive, which reads block from its start,
+    // and raises the archive's errors on a bad block; the thumbnail stays a
+    // slice of block.
     void SaveToArchive(CArchive &archive) const;
-    void LoadFromArchive(CArchive &archive);
+    void LoadFromArchive(CArchive &archive, const TSharedBytes &block);
 
     // Writes the JPEG bytes by temporary file and rename; false without
     // bytes or when the file cannot be written.
@@ -223,7 +277,7 @@ private:
     TImageHandler m_handler;
     CBitmapObject *m_bitmap = nullptr;   // one reference, or null
     std::shared_ptr<const CImageSignature> m_signature;   // null until asked for
-    std::vector<uint8_t> m_jpeg;         // empty when there is no thumbnail
+    TSharedBytes m_jpeg;                 // empty when there is no thumbnail
     bool m_dropRequested = false;        // ReleaseData while loading
 
     std::atomic<int32_t> m_buildTime{-1};   // milliseconds; -1 unknown

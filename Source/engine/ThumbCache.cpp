@@ -56,7 +56,7 @@ void CThumbBitmapHashedList::Add(CThumbBitmap *record)
 {
     const CPath path = record->GetFullPath();
     CSingleLock lock(m_lock);
-    m_buckets[HashFileName(path)].push_back({record, path, caseBlindKey(path)});
+    m_buckets[HashFileName(path)].push_back({record, std::string(path.c_str()), caseBlindKey(path)});
     ++m_count;
 }
 
@@ -89,7 +89,7 @@ CThumbBitmap *CThumbBitmapHashedList::Find(const CPath &path)
     CSingleLock lock(m_lock);
     CThumbBitmap *found = nullptr;
     for (const Entry &entry : m_buckets[HashFileName(path)]) {
-        if (entry.pathKey != key || entry.path.CompareNoCase(path) != 0)
+        if (entry.pathKey != key || path.CompareNoCase(entry.path.c_str()) != 0)
             continue;
         found = entry.record;
         if (entry.path == path.c_str())
@@ -163,6 +163,11 @@ void CThumbBitmapCache::Purge(bool deleteUnreferenced)
         if (deleteUnreferenced && record->GetRefCount() == 0)
             delete record;
     }
+    // Only once the deletions are done does a buffer show how little of it is still held.
+    if (!TSharedBytes::AnyBufferBecameMostlyUnheld())
+        return;
+    for (CThumbBitmap *record : records())
+        record->LeaveSparseBuffer();
 }
 
 void CThumbBitmapCache::PurgeByPolicy()

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CThumbBitmap;
@@ -64,7 +65,7 @@ private:
     struct Entry
     {
         CThumbBitmap *record;
-        CString path;        // as it was filed
+        std::string path;    // as it was filed; moved, never copied, as a bucket grows
         uint32_t pathKey;    // caseBlindKey(path): a bucket holds many paths, compared whole only on a match
     };
 
@@ -79,6 +80,9 @@ class CThumbBitmapCache : public CThumbBitmapHashedList
 public:
     // Drops decoded bitmaps unless the Cache option "Cache Bitmaps" is on,
     // and with deleteUnreferenced deletes every record without a reference.
+    // Then each record left gives up a browse file's buffer that it shares
+    // when most of the buffer is held by nobody (LeaveSparseBuffer), so that
+    // after a purge no buffer stays alive whose thumbnails hold less than half of it.
     virtual void Purge(bool deleteUnreferenced);
     // The coordinator's regular clean-up: Purge, deleting unreferenced
     // records as the Cache option "Cleanup Type" decides. Nothing before the

@@ -650,6 +650,79 @@ TEST_F(BrowseFileOnWorker, ACachedRecordIsUsedAsItIsAndItsBlockSkipped)
     EXPECT_EQ(ThumbBitmapCache.Count(), 4);
 }
 
+TEST_F(BrowseFileOnWorker, ThumbnailsReadOutliveTheLoadAndTheFile)
+{
+    writeBrowseFile(PicsFolder, fixture().bytes);
+    CThumbBitmap *record = nullptr;
+    {
+        CBrowseFile file(PicsFolder);
+        ASSERT_TRUE(load(file));
+        ASSERT_EQ(file.Records().size(), 4u);
+        record = file.Records()[0];
+        record->AddRef();
+    }
+    std::filesystem::remove(hostPathOf(PicsFolder.AppendFileName("Thumbnail.zilo")));
+    EXPECT_EQ(jpegOf(record), asBytes(thumbJpeg()));
+    CBitmapObject *bitmap = record->GetBitmap();
+    EXPECT_NE(bitmap, nullptr);
+    if (bitmap)
+        bitmap->Release();
+    record->Release();
+}
+
+// Four loaded records read from one browse file, some of them kept by the
+// test: once the file is gone, a purge deletes the others, and a kept
+// thumbnail then shares the file's buffer only while the kept ones hold at
+// least half of it; shared or not, it keeps its pixels.
+TEST_F(BrowseFileOnWorker, APurgeLetsABrowseFileBufferGoOnceItsThumbnailsHoldLessThanHalf)
+{
+    Block loaded;
+    loaded.state = 0;
+    loaded.thumbWidth = 40;
+    loaded.thumbHeight = 30;
+    loaded.jpeg = thumbJpeg();
+    std::vector<Entry> entries;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        entries.push_back({name, loaded});
+    const QByteArray bytes = browseFile("0012ABCD\\Pics", entries).bytes;
+    const struct
+    {
+        const char *name;
+        size_t kept;
+        bool shared;
+    } rows[] = {
+        {"all kept", 4, true},
+        {"three kept", 3, true},
+        {"one kept", 1, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeBrowseFile(PicsFolder, bytes);
+        std::vector<CThumbBitmap *> kept;
+        {
+            CBrowseFile file(PicsFolder);
+            ASSERT_TRUE(load(file));
+            ASSERT_EQ(file.Records().size(), 4u);
+            kept.assign(file.Records().begin(), file.Records().begin() + qsizetype(row.kept));
+            for (CThumbBitmap *record : kept)
+                record->AddRef();
+        }
+        std::filesystem::remove(hostPathOf(PicsFolder.AppendFileName("Thumbnail.zilo")));
+        ThumbBitmapCache.Purge(true);
+        EXPECT_EQ(ThumbBitmapCache.Count(), int(row.kept));
+        for (CThumbBitmap *record : kept) {
+            EXPECT_EQ(record->GetThumbnailBufferSize(), row.shared ? bytes.size() : qsizetype(thumbJpeg().size()));
+            EXPECT_EQ(jpegOf(record), asBytes(thumbJpeg()));
+            CBitmapObject *bitmap = record->GetBitmap();
+            ASSERT_NE(bitmap, nullptr);
+            EXPECT_EQ(bitmap->Bitmap().Width(), 40);
+            bitmap->Release();
+            record->Release();
+        }
+        ThumbBitmapCache.Purge(true);
+    }
+}
+
 TEST_F(BrowseFileOnWorker, AFileMovedByHandWarnsAndItsRecordsJoinTheNewFolder)
 {
     const struct

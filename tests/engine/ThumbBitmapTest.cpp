@@ -309,3 +309,96 @@ TEST_F(ThumbBitmapTest, ClientSetTwiceToOneRecordKeepsItAsItWas)
 }
 
 } // namespace
+
+TEST(SharedBytes, ASliceKeepsItsBufferAfterTheBufferGoes)
+{
+    TSharedBytes slice;
+    {
+        const TSharedBytes whole(std::vector<uint8_t>{1, 2, 3, 4, 5});
+        slice = whole.Slice(1, 3);
+    }
+    ASSERT_EQ(slice.size(), 3u);
+    EXPECT_EQ(std::vector<uint8_t>(slice.data(), slice.data() + slice.size()), (std::vector<uint8_t>{2, 3, 4}));
+}
+
+TEST(SharedBytes, NoBytesAreEmpty)
+{
+    EXPECT_TRUE(TSharedBytes().empty());
+    EXPECT_TRUE(TSharedBytes(std::vector<uint8_t>{}).empty());
+    EXPECT_TRUE(TSharedBytes(std::vector<uint8_t>{7}).Slice(0, 0).empty());
+    EXPECT_EQ(TSharedBytes(std::vector<uint8_t>{7}).Slice(0, 0).BufferSize(), 0u);
+}
+
+// A buffer of ten bytes, gone once its slices are taken: whether what the
+// slices (and their copies) hold leaves more than half of it held by nobody.
+TEST(SharedBytes, ABufferIsMostlyUnheldWhenItsHoldersHoldLessThanHalf)
+{
+    struct Row
+    {
+        const char *name;
+        std::vector<std::pair<size_t, size_t>> slices;   // offset, count
+        bool copyFirst;                                  // the first slice is held twice
+        bool mostlyUnheld;
+    };
+    const Row rows[] = {
+        {"half", {{0, 5}}, false, false},
+        {"less than half", {{0, 4}}, false, true},
+        {"two slices make more than half", {{0, 3}, {5, 3}}, false, false},
+        {"a copy holds as its original does", {{0, 3}}, true, false},
+        {"one byte", {{9, 1}}, false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<TSharedBytes> held;
+        {
+            const TSharedBytes whole(std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+            EXPECT_FALSE(whole.KeepsMostlyUnheldBuffer());
+            for (const auto &[offset, count] : row.slices)
+                held.push_back(whole.Slice(offset, count));
+        }
+        if (row.copyFirst)
+            held.push_back(held.front());
+        for (const TSharedBytes &bytes : held) {
+            EXPECT_EQ(bytes.BufferSize(), 10u);
+            EXPECT_EQ(bytes.KeepsMostlyUnheldBuffer(), row.mostlyUnheld);
+        }
+    }
+}
+
+TEST(SharedBytes, ABufferThatBecomesMostlyUnheldIsNoticedOnce)
+{
+    TSharedBytes::AnyBufferBecameMostlyUnheld();   // what earlier tests left
+    TSharedBytes kept;
+    {
+        const TSharedBytes whole(std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        kept = whole.Slice(0, 4);
+        EXPECT_FALSE(TSharedBytes::AnyBufferBecameMostlyUnheld());
+    }
+    EXPECT_TRUE(TSharedBytes::AnyBufferBecameMostlyUnheld());
+    EXPECT_FALSE(TSharedBytes::AnyBufferBecameMostlyUnheld());
+    // A buffer whose last holder lets go is freed: there is nothing to look for.
+    kept = TSharedBytes();
+    {
+        const TSharedBytes own(std::vector<uint8_t>{1, 2, 3});
+    }
+    EXPECT_FALSE(TSharedBytes::AnyBufferBecameMostlyUnheld());
+}
+
+TEST(SharedBytes, UnsharedBytesHaveABufferOfTheirOwn)
+{
+    TSharedBytes slice;
+    TSharedBytes other;
+    {
+        const TSharedBytes whole(std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        slice = whole.Slice(2, 3);
+        other = whole.Slice(0, 1);
+    }
+    ASSERT_TRUE(slice.KeepsMostlyUnheldBuffer());
+    const TSharedBytes own = slice.Unshared();
+    slice = TSharedBytes();
+    EXPECT_EQ(own.BufferSize(), 3u);
+    EXPECT_FALSE(own.KeepsMostlyUnheldBuffer());
+    EXPECT_EQ(std::vector<uint8_t>(own.data(), own.data() + own.size()), (std::vector<uint8_t>{2, 3, 4}));
+    // What the unshared bytes left behind is no longer held by them.
+    EXPECT_TRUE(other.KeepsMostlyUnheldBuffer());
+}
