@@ -1,6 +1,6 @@
 #include "BrowseForm.h"
 
-#include "MainForm.h"
+#include "BrowseShell.h"
 #include "ModalForm.h"
 #include "StartFolder.h"
 #include "WindowPlacement.h"
@@ -120,7 +120,7 @@ TBrowseForm1::~TBrowseForm1()
 {
     FormDestroy();
     --s_windowCount;
-    if (!Shell().isToolWindowVisible(Tool::Basket))
+    if (!BrowseCoordinator().isToolWindowVisible(Tool::Basket))
         TMemoList::FreeAll();
 }
 
@@ -290,8 +290,7 @@ void TBrowseForm1::FormCreate()
     BottomPanel->setVisible(Options.GetInt(ShowStatusBar) != 0);
 
     // The coordinator's list of browse windows.
-    if (MainForm1)
-        MainForm1->AddBrowseForm(this);
+    BrowseCoordinator().AddBrowseWindow(*this);
 
     // Hidden folders in the tree, as the settings say.
     DirTreeView->SetShowHidden(Options.GetInt(ShowHidden) != 0);
@@ -317,12 +316,7 @@ void TBrowseForm1::FormDestroy()
     ReLayTimer->stop();
     StopLoading();
     // Out of the coordinator's list; a busy batch shows when no browser is left.
-    if (MainForm1) {
-        MainForm1->RemoveBrowseForm(this);
-        TToolForm *batch = Shell().ToolWindow(Tool::Batch);
-        if (MainForm1->BrowseForms().empty() && batch && batch->IsBusy())
-            batch->Window()->setVisible(true);
-    }
+    BrowseCoordinator().RemoveBrowseWindow(*this);
     // The toolbars' places and the shortcut list's columns.
     SaveToolbarPositionsToRegistry(this, SettingsRoot + u'\\' + Options.Section() + QStringLiteral("\\Toolbar State"));
     ShortcutList->SaveLayout(Options);
@@ -345,8 +339,7 @@ void TBrowseForm1::FormDestroy()
     if (SettingsStore)
         HistoryCombo->SaveState(*SettingsStore, HistorySection, HistoryName, false);
     Options.Save();
-    if (MainForm1)
-        MainForm1->QuitIfNoWindows();
+    BrowseCoordinator().QuitIfNoWindows();
 }
 
 // ---- Folder switching -------------------------------------------------------
@@ -391,10 +384,7 @@ void TBrowseForm1::folderEntered()
 {
     UpdateSelectionStatus();
     setEnabled(true);
-    if (MainForm1)
-        MainForm1->AddToFolderHistories(ShownFolder());
-    else
-        AddToFolderHistory(ShownFolder());
+    BrowseCoordinator().AddToFolderHistories(*this, ShownFolder());
     {
         QSignalBlocker quiet(HistoryCombo);
         HistoryCombo->setEditText(ShownFolder().ToAnsiString());
@@ -415,10 +405,7 @@ void TBrowseForm1::SetModified(bool modified)
     } else {
         SaveTimer->stop();
     }
-    if (MainForm1)
-        MainForm1->SetFolderModified(ShownFolder(), modified);
-    else
-        TakeModified(modified);
+    BrowseCoordinator().SetFolderModified(*this, modified);
 }
 
 void TBrowseForm1::SaveTimerTimer()
@@ -691,8 +678,7 @@ void TBrowseForm1::ShortcutListKeyDown(int key)
     if (key != Qt::Key_Delete)
         return;
     ShortcutList->DeleteSelectedShortcut();
-    if (MainForm1)
-        MainForm1->ReloadShortcutLists(this);
+    BrowseCoordinator().ReloadShortcutLists(this);
 }
 
 void TBrowseForm1::ShortcutListDblClick()

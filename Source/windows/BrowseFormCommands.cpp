@@ -4,6 +4,7 @@
 
 #include "BrowseForm.h"
 
+#include "BrowseShell.h"
 
 #include <Source/Glob.h>
 #include <Source/engine/BrowseFile.h>
@@ -524,7 +525,7 @@ void TBrowseForm1::createChecks()
         m_checks.emplace_back(Command(QString::fromLatin1(name)), std::move(on));
     };
     const auto toolShown = [](Tool tool) {
-        return [tool] { return Shell().isToolWindowVisible(tool); };
+        return [tool] { return BrowseCoordinator().isToolWindowVisible(tool); };
     };
     check("StatusBar1", [this] { return !BottomPanel->isHidden(); });
     check("FolderPanel1", [this] { return !LeftPanel->isHidden(); });

@@ -3,7 +3,7 @@
 
 #include "BrowseForm.h"
 
-#include "MainForm.h"
+#include "BrowseShell.h"
 
 #include <Source/Glob.h>
 #include <Source/engine/FolderOptions.h>
@@ -102,11 +102,9 @@ void TBrowseForm1::Preferences1Click()
         }
         if (options.GetInt(TFolderOptions::ThumbnailSpacing) != spacing)
             ThumbBox->Relayout();
-        if (MainForm1) {
-            MainForm1->UpdateCaptionBars();
-            MainForm1->ReloadOpenWithMenus();
-            MainForm1->RefreshWindows(nullptr, false);
-        }
+        BrowseCoordinator().UpdateCaptionBars();
+        BrowseCoordinator().ReloadOpenWithMenus();
+        BrowseCoordinator().RefreshBrowseWindows(*this, false);
         if (options.GetInt(TFolderOptions::SortProperty) != property
             || options.GetInt(TFolderOptions::SortDirection) != direction)
             ApplySortOrder();

@@ -3,7 +3,7 @@
 
 #include "BrowseForm.h"
 
-#include "MainForm.h"
+#include "BrowseShell.h"
 
 #include <Source/Glob.h>
 #include <Source/engine/FolderOptions.h>
@@ -92,7 +92,7 @@ void TBrowseForm1::UpdateSimilarReference()
 {
     if (ThumbBox->SelectedCount() != 1)
         return;
-    TToolForm *similar = Shell().ToolWindow(Tool::FindSimilar);
+    TToolForm *similar = BrowseCoordinator().ToolWindow(Tool::FindSimilar);
     if (!similar)
         return;
     if (CThumbBitmap *record = ThumbBox->GetSelected().front()->GetThumbBitmap())
