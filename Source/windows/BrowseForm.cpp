@@ -314,7 +314,7 @@ void TBrowseForm1::FormDestroy()
     SaveTimer->stop();
     FileSystemUpdateTimer->stop();
     ReLayTimer->stop();
-    StopLoading();
+    m_session.StopLoadingAndWait();
     // Out of the coordinator's list; a busy batch shows when no browser is left.
     BrowseCoordinator().RemoveBrowseWindow(*this);
     // The toolbars' places and the shortcut list's columns.
@@ -397,8 +397,8 @@ void TBrowseForm1::SetModified(bool modified)
 {
     // Not only while loading: a change made after the load (a sort, a file
     // gone) would otherwise wait for the folder to be left, and a crash lose it.
-    const bool autoSave = FolderOptions() && FolderOptions()->GetInt(TFolderOptions::AutoSave) != 0;
-    if (ScanContext() && modified && autoSave) {
+    const bool autoSave = m_session.Options() && m_session.Options()->GetInt(TFolderOptions::AutoSave) != 0;
+    if (m_session.Context() && modified && autoSave) {
         // Already running: the save comes 2.5 s after the first change, not the last.
         if (!SaveTimer->isActive())
             SaveTimer->start();
@@ -408,19 +408,30 @@ void TBrowseForm1::SetModified(bool modified)
     BrowseCoordinator().SetFolderModified(*this, modified);
 }
 
+void TBrowseForm1::stopSaveTimer()
+{
+    SaveTimer->stop();
+}
+
+void TBrowseForm1::restartUpdateTimer()
+{
+    FileSystemUpdateTimer->stop();
+    FileSystemUpdateTimer->start();
+}
+
 void TBrowseForm1::SaveTimerTimer()
 {
     SaveTimer->stop();
-    RequestSave();
+    m_session.RequestSave();
     SetModified(false);
 }
 
 void TBrowseForm1::FileSystemUpdateTimerTimer()
 {
-    if (!FolderOptions() || m_closing || IsLoading() || IsSaving() || IsSavePending())
+    if (!m_session.Options() || m_closing || IsLoading() || m_session.IsSaving() || m_session.IsSavePending())
         return;
     FileSystemUpdateTimer->stop();
-    if (FolderOptions()->GetInt(TFolderOptions::AutoUpdate) != 0)
+    if (m_session.Options()->GetInt(TFolderOptions::AutoUpdate) != 0)
         Update(false);
 }
 
@@ -469,14 +480,14 @@ void TBrowseForm1::closeEvent(QCloseEvent *event)
 
 bool TBrowseForm1::FormCloseQuery()
 {
-    if (QueryCloseFolder())
+    if (m_session.QueryCloseFolder())
         BeginClosing();
     return false;
 }
 
 void TBrowseForm1::BeginClosing()
 {
-    CancelLoading();
+    m_session.CancelLoading();
     m_closing = true;
     setEnabled(false);
 }
@@ -635,7 +646,7 @@ void TBrowseForm1::DirTreeViewDirOpening(const QString &, bool &allow)
 {
     // The user may not pick another folder while a switch is pending; the
     // program's own moves of the tree always go.
-    allow = WantedFolder().IsEmpty() || m_treeGuard > 0;
+    allow = m_session.WantedFolder().IsEmpty() || m_treeGuard > 0;
 }
 
 void TBrowseForm1::DirTreeViewDirOpened(const QString &path)

@@ -472,7 +472,7 @@ void TBrowseForm1::createToolbars()
 
 void TBrowseForm1::UpdateCommandStates()
 {
-    if (!FolderOptions())
+    if (!m_session.Options())
         return;
     const bool shown = ShownFolder().GetIsAbsolute();
     const bool root = ShownFolder().GetLength() <= 3;
@@ -481,7 +481,7 @@ void TBrowseForm1::UpdateCommandStates()
     const bool any = shown && ThumbBox->Count() > 0;
     const bool writable = !m_writeProtected;
     const bool loading = IsLoading();
-    const bool saving = IsSaving();
+    const bool saving = m_session.IsSaving();
     const auto holds = [&](Rule rule) {
         switch (rule) {
         case Rule::Always: return true;
@@ -546,12 +546,12 @@ void TBrowseForm1::updateChecks()
     for (const auto &[action, on] : m_checks)
         action->setChecked(on());
     m_showAs->actions()[m_showAsImages ? 0 : 1]->setChecked(true);
-    m_priority->actions()[5 - std::clamp(ScanPriority(), 1, 5)]->setChecked(true);
-    if (FolderOptions()) {
-        const int property = FolderOptions()->GetInt(TFolderOptions::SortProperty);
+    m_priority->actions()[5 - std::clamp(m_session.ScanPriority(), 1, 5)]->setChecked(true);
+    if (m_session.Options()) {
+        const int property = m_session.Options()->GetInt(TFolderOptions::SortProperty);
         if (property >= 0 && property < 14)
             m_sortProperty->actions()[property]->setChecked(true);
-        m_sortDirection->actions()[FolderOptions()->GetInt(TFolderOptions::SortDirection) != 0 ? 1 : 0]->setChecked(true);
+        m_sortDirection->actions()[m_session.Options()->GetInt(TFolderOptions::SortDirection) != 0 ? 1 : 0]->setChecked(true);
     }
     const TButtonType buttons = GeneralOptions->GetInt(TGeneralOptions::ScrollButtonsTogether) ? btTogether : btSeparate;
     ThumbBox->VertScrollBar()->SetButtonType(buttons);

@@ -73,7 +73,7 @@ void TBrowseForm1::rebuildTree()
     TreeGuard guard(*this);
     DirTreeView->Rebuild();
     // During a switch the tree already shows where the window is going.
-    DirTreeView->SetDirectory((WantedFolder().IsEmpty() ? ShownFolder() : WantedFolder()).ToAnsiString());
+    DirTreeView->SetDirectory((m_session.WantedFolder().IsEmpty() ? ShownFolder() : m_session.WantedFolder()).ToAnsiString());
 }
 
 // ---- File --------------------------------------------------------------------
@@ -96,7 +96,7 @@ void TBrowseForm1::ReleaseFolder()
 {
     SaveTimer->stop();
     TakeModified(false);
-    StopLoading();
+    m_session.StopLoadingAndWait();
 }
 
 void TBrowseForm1::DeleteFolder2Click()
@@ -133,7 +133,7 @@ void TBrowseForm1::Close1Click()
 
 void TBrowseForm1::Save1Click()
 {
-    RequestSave();
+    m_session.RequestSave();
     SetModified(false);
 }
 
@@ -157,8 +157,8 @@ void TBrowseForm1::DeleteBrowseFile1Click()
         return;
     // A save still asked for would bring the file back.
     SaveTimer->stop();
-    if (ScanContext())
-        ScanContext()->SetSaveRequest(false);
+    if (m_session.Context())
+        m_session.Context()->SetSaveRequest(false);
     if (!DeleteFileA(browseFile)) {
         CString error;
         error.Format("Unable to delete the browse file\n\n%s", browseFile.c_str());
@@ -371,15 +371,15 @@ void TBrowseForm1::Properties1Click()
 
 void TBrowseForm1::SortPropertyClick(int tag)
 {
-    FolderOptions()->SetInt(TFolderOptions::SortProperty, tag);
-    FolderOptions()->Save();
+    m_session.Options()->SetInt(TFolderOptions::SortProperty, tag);
+    m_session.Options()->Save();
     ApplySortOrder();
 }
 
 void TBrowseForm1::SortDirectionClick(int tag)
 {
-    FolderOptions()->SetInt(TFolderOptions::SortDirection, tag);
-    FolderOptions()->Save();
+    m_session.Options()->SetInt(TFolderOptions::SortDirection, tag);
+    m_session.Options()->Save();
     ApplySortOrder();
 }
 
@@ -396,7 +396,7 @@ void TBrowseForm1::ReLayToolClick()
 
 void TBrowseForm1::StopToolClick()
 {
-    CancelLoading();
+    m_session.CancelLoading();
 }
 
 void TBrowseForm1::ViewAsImage1Click()

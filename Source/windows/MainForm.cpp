@@ -389,7 +389,7 @@ void TMainForm1::EnableAllWindows()
         return;
     // A window whose folder switch is pending stays disabled until the switch.
     for (TBrowseForm1 *form : m_browseForms)
-        form->setEnabled(form->WantedFolder().IsEmpty());
+        form->setEnabled(form->Session().WantedFolder().IsEmpty());
     setToolWindowsEnabled(true);
     if (m_activeWindow)
         m_activeWindow->activateWindow();
@@ -447,7 +447,7 @@ void TMainForm1::bringToFront(QWidget *window)
 void TMainForm1::CloseAll()
 {
     for (TBrowseForm1 *form : std::vector<TBrowseForm1 *>(m_browseForms)) {
-        if (!form->QueryCloseFolder())
+        if (!form->Session().QueryCloseFolder())
             return;
     }
     SaveToolWindowVisibility();

@@ -75,7 +75,7 @@ protected:
     static bool waitShown(TBrowseForm1 *form, const CPath &folder, int count)
     {
         return ServeUntil([&] {
-            return form->ShownFolder() == folder && form->ScanContext() && !form->IsLoading()
+            return form->ShownFolder() == folder && form->Session().Context() && !form->IsLoading()
                 && form->ThumbBox->Count() == count && form->isEnabled();
         });
     }
