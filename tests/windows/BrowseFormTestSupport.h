@@ -31,11 +31,7 @@ protected:
             boxes.push_back(text);
             return boxAnswer;
         });
-        // A dialog that a test does not answer would wait for ever.
-        SetModalResponder([](QDialog &dialog) {
-            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
-            dialog.reject();
-        });
+        FailUnansweredDialogs();
         coordinator = std::make_unique<TMainForm1>();
         coordinator->Terminate = [this] { ++terminated; };
     }

@@ -29,10 +29,7 @@ protected:
             boxes.push_back(text);
             return IDYES;
         });
-        SetModalResponder([](QDialog &dialog) {
-            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
-            dialog.reject();
-        });
+        FailUnansweredDialogs();
     }
     void TearDown() override
     {

@@ -95,11 +95,7 @@ protected:
             ADD_FAILURE() << "unexpected box " << text.toStdString();
             return IDCANCEL;
         });
-        // A dialog that a test does not answer would wait for ever.
-        SetModalResponder([](QDialog &dialog) {
-            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
-            dialog.reject();
-        });
+        FailUnansweredDialogs();
         view = std::make_unique<RecordingView>();
     }
     void TearDown() override
