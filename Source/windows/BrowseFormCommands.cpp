@@ -551,7 +551,8 @@ void TBrowseForm1::updateChecks()
         const int property = m_session.Options()->GetInt(TFolderOptions::SortProperty);
         if (property >= 0 && property < 14)
             m_sortProperty->actions()[property]->setChecked(true);
-        m_sortDirection->actions()[m_session.Options()->GetInt(TFolderOptions::SortDirection) != 0 ? 1 : 0]->setChecked(true);
+        const int direction = m_session.Options()->GetInt(TFolderOptions::SortDirection) != 0 ? 1 : 0;
+        m_sortDirection->actions()[direction]->setChecked(true);
     }
     const TButtonType buttons = GeneralOptions->GetInt(TGeneralOptions::ScrollButtonsTogether) ? btTogether : btSeparate;
     ThumbBox->VertScrollBar()->SetButtonType(buttons);

@@ -73,7 +73,8 @@ void TBrowseForm1::rebuildTree()
     TreeGuard guard(*this);
     DirTreeView->Rebuild();
     // During a switch the tree already shows where the window is going.
-    DirTreeView->SetDirectory((m_session.WantedFolder().IsEmpty() ? ShownFolder() : m_session.WantedFolder()).ToAnsiString());
+    const CPath &wanted = m_session.WantedFolder();
+    DirTreeView->SetDirectory((wanted.IsEmpty() ? ShownFolder() : wanted).ToAnsiString());
 }
 
 // ---- File --------------------------------------------------------------------

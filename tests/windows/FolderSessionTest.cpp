@@ -23,7 +23,9 @@ class RecordingView : public FolderSessionView, public ThumbBoxOwner
 public:
     RecordingView()
         : m_box(this),
-          m_window([this](UINT message, WPARAM wParam, LPARAM lParam) { return session.Dispatch(message, wParam, lParam); })
+          m_window([this](UINT message, WPARAM wParam, LPARAM lParam) {
+              return session.Dispatch(message, wParam, lParam);
+          })
     {
     }
 
