@@ -25,6 +25,9 @@ namespace {
 // How long the exit waits for the worker threads that were told to stop.
 constexpr int WorkerExitBoundMs = 10000;
 
+// The coordinator while it lives; null before and after.
+TMainForm1 *MainForm1 = nullptr;
+
 // Workers that were told to stop may still be inside a step that uses the
 // option groups, the settings store or the drive table: those are freed only
 // once every worker has ended. With one stuck past the bound the settings are

@@ -388,7 +388,7 @@ private:
     // while the scan thread loads after it is the automatic update's.
     void statusPainted(double now)
     {
-        CScanThumbProgressContext *context = (*m_form)->ScanContext();
+        CScanThumbProgressContext *context = (*m_form)->Session().Context();
         if (!showsSummary())
             m_updateSeen = m_updateSeen || (m_figures.summary >= 0 && context && context->IsLoading());
         else if (m_figures.summary < 0 && (*m_form)->ThumbBox->Count() == m_recordCount)
@@ -400,7 +400,7 @@ private:
     {
         if (!shown())
             return;
-        CScanThumbProgressContext *context = (*m_form)->ScanContext();
+        CScanThumbProgressContext *context = (*m_form)->Session().Context();
         if (m_figures.loading < 0 && context)
             m_figures.loading = now;
         lookAtCount(now);
@@ -889,7 +889,7 @@ int run(const fs::path &data, int runs, Mode mode)
     coordinator.Terminate = [] {};
     // Fonts, styles and the backing store warm up.
     auto *warmUp = new TBrowseForm1(windowsPathOf(empty));
-    serveUntil([&] { return warmUp->ScanContext() && !warmUp->IsLoading(); });
+    serveUntil([&] { return warmUp->Session().Context() && !warmUp->IsLoading(); });
     closeWindow(warmUp);
 
     const bool measured = mode == Mode::Loads ? measureLoads(data, runs)

@@ -244,8 +244,8 @@ bool TimeCommandRound(TBrowseForm1 &form, TCommandTimes &times)
     const int count = box.Count();
     const int half = count / 2;   // the odd numbers
     const CString first = nameAt(box, 0);
-    const int property = form.FolderOptions()->GetInt(TFolderOptions::SortProperty);
-    const int direction = form.FolderOptions()->GetInt(TFolderOptions::SortDirection) != 0 ? 1 : 0;
+    const int property = form.Session().Options()->GetInt(TFolderOptions::SortProperty);
+    const int direction = form.Session().Options()->GetInt(TFolderOptions::SortDirection) != 0 ? 1 : 0;
     const char *const directions[] = {"Ascending1", "Descending1"};
     TCommandRound round(form, times);
 

@@ -1,9 +1,10 @@
 // The windows' tool host, kept across the tests of every program that links
-// the windows: the tools registered, the tool shell and the count of running
-// sequential renames.
+// the windows: the tools registered, the tool and browse shells and the count
+// of running sequential renames.
 
 #include "KeptHooks.h"
 
+#include <Source/windows/BrowseShell.h>
 #include <Source/windows/ToolHost.h>
 
 #include <bitset>
@@ -39,6 +40,7 @@ GlobalCheck keepRenameCount()
 
 [[maybe_unused]] const bool kept = KeepGlobal("the tool registry", keepTools)
                                    && KeepGlobal("the tool shell", KeepHooks(&Shell, &SetToolShell))
+                                   && KeepGlobal("the browse shell", KeepHooks(&BrowseCoordinator, &SetBrowseShell))
                                    && KeepGlobal("the count of running sequential renames", keepRenameCount);
 
 } // namespace

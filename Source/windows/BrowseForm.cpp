@@ -1,6 +1,6 @@
 #include "BrowseForm.h"
 
-#include "MainForm.h"
+#include "BrowseShell.h"
 #include "ModalForm.h"
 #include "StartFolder.h"
 #include "WindowPlacement.h"
@@ -120,7 +120,7 @@ TBrowseForm1::~TBrowseForm1()
 {
     FormDestroy();
     --s_windowCount;
-    if (!Shell().isToolWindowVisible(Tool::Basket))
+    if (!BrowseCoordinator().isToolWindowVisible(Tool::Basket))
         TMemoList::FreeAll();
 }
 
@@ -290,8 +290,7 @@ void TBrowseForm1::FormCreate()
     BottomPanel->setVisible(Options.GetInt(ShowStatusBar) != 0);
 
     // The coordinator's list of browse windows.
-    if (MainForm1)
-        MainForm1->AddBrowseForm(this);
+    BrowseCoordinator().AddBrowseWindow(*this);
 
     // Hidden folders in the tree, as the settings say.
     DirTreeView->SetShowHidden(Options.GetInt(ShowHidden) != 0);
@@ -315,14 +314,9 @@ void TBrowseForm1::FormDestroy()
     SaveTimer->stop();
     FileSystemUpdateTimer->stop();
     ReLayTimer->stop();
-    StopLoading();
+    m_session.StopLoadingAndWait();
     // Out of the coordinator's list; a busy batch shows when no browser is left.
-    if (MainForm1) {
-        MainForm1->RemoveBrowseForm(this);
-        TToolForm *batch = Shell().ToolWindow(Tool::Batch);
-        if (MainForm1->BrowseForms().empty() && batch && batch->IsBusy())
-            batch->Window()->setVisible(true);
-    }
+    BrowseCoordinator().RemoveBrowseWindow(*this);
     // The toolbars' places and the shortcut list's columns.
     SaveToolbarPositionsToRegistry(this, SettingsRoot + u'\\' + Options.Section() + QStringLiteral("\\Toolbar State"));
     ShortcutList->SaveLayout(Options);
@@ -345,8 +339,7 @@ void TBrowseForm1::FormDestroy()
     if (SettingsStore)
         HistoryCombo->SaveState(*SettingsStore, HistorySection, HistoryName, false);
     Options.Save();
-    if (MainForm1)
-        MainForm1->QuitIfNoWindows();
+    BrowseCoordinator().QuitIfNoWindows();
 }
 
 // ---- Folder switching -------------------------------------------------------
@@ -391,10 +384,7 @@ void TBrowseForm1::folderEntered()
 {
     UpdateSelectionStatus();
     setEnabled(true);
-    if (MainForm1)
-        MainForm1->AddToFolderHistories(ShownFolder());
-    else
-        AddToFolderHistory(ShownFolder());
+    BrowseCoordinator().AddToFolderHistories(*this, ShownFolder());
     {
         QSignalBlocker quiet(HistoryCombo);
         HistoryCombo->setEditText(ShownFolder().ToAnsiString());
@@ -407,33 +397,41 @@ void TBrowseForm1::SetModified(bool modified)
 {
     // Not only while loading: a change made after the load (a sort, a file
     // gone) would otherwise wait for the folder to be left, and a crash lose it.
-    const bool autoSave = FolderOptions() && FolderOptions()->GetInt(TFolderOptions::AutoSave) != 0;
-    if (ScanContext() && modified && autoSave) {
+    const bool autoSave = m_session.Options() && m_session.Options()->GetInt(TFolderOptions::AutoSave) != 0;
+    if (m_session.Context() && modified && autoSave) {
         // Already running: the save comes 2.5 s after the first change, not the last.
         if (!SaveTimer->isActive())
             SaveTimer->start();
     } else {
         SaveTimer->stop();
     }
-    if (MainForm1)
-        MainForm1->SetFolderModified(ShownFolder(), modified);
-    else
-        TakeModified(modified);
+    BrowseCoordinator().SetFolderModified(*this, modified);
+}
+
+void TBrowseForm1::stopSaveTimer()
+{
+    SaveTimer->stop();
+}
+
+void TBrowseForm1::restartUpdateTimer()
+{
+    FileSystemUpdateTimer->stop();
+    FileSystemUpdateTimer->start();
 }
 
 void TBrowseForm1::SaveTimerTimer()
 {
     SaveTimer->stop();
-    RequestSave();
+    m_session.RequestSave();
     SetModified(false);
 }
 
 void TBrowseForm1::FileSystemUpdateTimerTimer()
 {
-    if (!FolderOptions() || m_closing || IsLoading() || IsSaving() || IsSavePending())
+    if (!m_session.Options() || m_closing || IsLoading() || m_session.IsSaving() || m_session.IsSavePending())
         return;
     FileSystemUpdateTimer->stop();
-    if (FolderOptions()->GetInt(TFolderOptions::AutoUpdate) != 0)
+    if (m_session.Options()->GetInt(TFolderOptions::AutoUpdate) != 0)
         Update(false);
 }
 
@@ -482,14 +480,14 @@ void TBrowseForm1::closeEvent(QCloseEvent *event)
 
 bool TBrowseForm1::FormCloseQuery()
 {
-    if (QueryCloseFolder())
+    if (m_session.QueryCloseFolder())
         BeginClosing();
     return false;
 }
 
 void TBrowseForm1::BeginClosing()
 {
-    CancelLoading();
+    m_session.CancelLoading();
     m_closing = true;
     setEnabled(false);
 }
@@ -648,7 +646,7 @@ void TBrowseForm1::DirTreeViewDirOpening(const QString &, bool &allow)
 {
     // The user may not pick another folder while a switch is pending; the
     // program's own moves of the tree always go.
-    allow = WantedFolder().IsEmpty() || m_treeGuard > 0;
+    allow = m_session.WantedFolder().IsEmpty() || m_treeGuard > 0;
 }
 
 void TBrowseForm1::DirTreeViewDirOpened(const QString &path)
@@ -691,8 +689,7 @@ void TBrowseForm1::ShortcutListKeyDown(int key)
     if (key != Qt::Key_Delete)
         return;
     ShortcutList->DeleteSelectedShortcut();
-    if (MainForm1)
-        MainForm1->ReloadShortcutLists(this);
+    BrowseCoordinator().ReloadShortcutLists(this);
 }
 
 void TBrowseForm1::ShortcutListDblClick()

@@ -54,7 +54,7 @@ class TThumbnail;
 // save it; the switch itself waits for the coordinator's tick, so that the old
 // folder's scan thread is gone before the new folder's starts. The tools see
 // it as a ToolBrowser. Window thread.
-class TBrowseForm1 : public QWidget, public ThumbBoxOwner, public ToolBrowser
+class TBrowseForm1 : public QWidget, public ThumbBoxOwner, public ToolBrowser, private FolderSessionView
 {
     Q_OBJECT
 
@@ -70,39 +70,23 @@ public:
     explicit TBrowseForm1(const CPath &folder);
     ~TBrowseForm1() override;
 
-    HWND Handle() const { return m_window.Handle(); }
+    HWND Handle() const override { return m_window.Handle(); }
     int WindowNumber() const { return m_windowNumber; }
+    // The folder's loading road.
+    CFolderSession &Session() { return m_session; }
+    const CFolderSession &Session() const { return m_session; }
     const CPath &ShownFolder() const override { return m_session.Folder(); }
-    const CPath &WantedFolder() const { return m_session.WantedFolder(); }
-    bool IsModified() const { return m_modified; }
-    bool IsClosing() const { return m_closing; }
+    bool IsModified() const override { return m_modified; }
+    bool IsClosing() const override { return m_closing; }
     bool IsWriteProtected() const { return m_writeProtected; }
-    TFolderSpecificOptions *FolderOptions() const { return m_session.Options(); }
-    CScanThumbProgressContext *ScanContext() const { return m_session.Context(); }
     QString StatusText() const;
 
-    // The folder's loading road, in CFolderSession.
     void GoToFolder(const CPath &path) override { m_session.GoToFolder(path); }
-    bool QueryCloseFolder() { return m_session.QueryCloseFolder(); }
     // Closes the window once its folder's save and scan are done, asking
     // nothing: QueryCloseFolder has been answered already.
     void BeginClosing();
     void BrowseTimerTick();
-    void StartLoading() { m_session.StartLoading(); }
-    // Stops, and waits a moment for the scan thread to go: the window is
-    // closing or its folder is about to be deleted.
-    void StopLoading()
-    {
-        m_session.StopLoading();
-        m_session.WaitForStoppedScan();
-    }
     bool IsLoading() const override { return m_session.IsLoading(); }
-    bool IsSaving() const { return m_session.IsSaving(); }
-    bool IsPaused() const { return m_session.IsPaused(); }
-    bool IsSavePending() const { return m_session.IsSavePending(); }
-    bool HasScanThread() const { return m_session.HasScanThread(); }
-    void CancelLoading() { m_session.CancelLoading(); }
-    void RequestSave() { m_session.RequestSave(); }
     void PauseLoading(bool pause) override { m_session.PauseLoading(pause); }
     void SetModified(bool modified) override;
     // The coordinator's share of SetModified: the flag alone, for every
@@ -112,19 +96,18 @@ public:
     // Checks the folder's cached records against their files, or with
     // rebuild forces every one to be built again, and lets the scan thread
     // make what is missing.
-    void Update(bool rebuild);
+    void Update(bool rebuild) override;
     void Reload() override { Update(true); }
-    void ApplySortOrder();
+    void ApplySortOrder() override;
     void RefreshAfterSettings(bool keepTree);
     void SetCaptionGradient(TGradEnabled mode);
     void ReloadShortcutList();
     void ClearFolderHistory();
 
-    void SetStatus(const CString &text);
+    void SetStatus(const CString &text) override;
     void SetStatusHint(const CString &text);
-    void SetTitleProgress(const CString &text);
-    enum ProgressMode { ProgressPosition, ProgressStep, ProgressMaximum };
-    void SetProgress(ProgressMode mode, int value);
+    void SetTitleProgress(const CString &text) override;
+    void SetProgress(ProgressMode mode, int value) override;
     void UpdateSelectionStatus();
     void Info1Click();
     void InfoImageClick();
@@ -224,7 +207,6 @@ public:
     void ExploreShortcut1Click();
     void ShortcutViewClick(int style);
     void DropFile1DropFile(const QString &fileWithPath);
-    int ScanPriority() const { return m_session.ScanPriority(); }
 
     // ThumbBoxOwner
     CPath Folder() const override { return m_session.Folder(); }
@@ -321,19 +303,16 @@ private:
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void WMDeviceChange();
 
-    // What the session shows of the road in the window.
-    friend class CFolderSession;
-    // The folder box turns red for a folder that does not exist.
-    void markMissingFolder(bool missing);
-    // Moves the folder tree to folder without taking it for the user's choice.
-    void showInTree(const CPath &folder);
-    // The shown folder's write protection, caption and status panel.
-    void showFolderState();
-    // After a switch: the selection status, the folder histories, and the
-    // window enabled again.
-    void folderEntered();
-    // Once the folder is left for a close: closes the window, once.
-    void closeOnce();
+    // FolderSessionView: what the session shows of the road in the window.
+    TThumbBox &box() const override { return *ThumbBox; }
+    void markMissingFolder(bool missing) override;
+    void showInTree(const CPath &folder) override;
+    void switchPending() override { setEnabled(false); }
+    void showFolderState() override;
+    void folderEntered() override;
+    void closeOnce() override;
+    void stopSaveTimer() override;
+    void restartUpdateTimer() override;
 
     // Which state a command needs, and which tool it opens, if any; it is
     // enabled while the state holds and the tool is registered.

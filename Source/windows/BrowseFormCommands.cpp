@@ -4,6 +4,7 @@
 
 #include "BrowseForm.h"
 
+#include "BrowseShell.h"
 
 #include <Source/Glob.h>
 #include <Source/engine/BrowseFile.h>
@@ -471,7 +472,7 @@ void TBrowseForm1::createToolbars()
 
 void TBrowseForm1::UpdateCommandStates()
 {
-    if (!FolderOptions())
+    if (!m_session.Options())
         return;
     const bool shown = ShownFolder().GetIsAbsolute();
     const bool root = ShownFolder().GetLength() <= 3;
@@ -480,7 +481,7 @@ void TBrowseForm1::UpdateCommandStates()
     const bool any = shown && ThumbBox->Count() > 0;
     const bool writable = !m_writeProtected;
     const bool loading = IsLoading();
-    const bool saving = IsSaving();
+    const bool saving = m_session.IsSaving();
     const auto holds = [&](Rule rule) {
         switch (rule) {
         case Rule::Always: return true;
@@ -524,7 +525,7 @@ void TBrowseForm1::createChecks()
         m_checks.emplace_back(Command(QString::fromLatin1(name)), std::move(on));
     };
     const auto toolShown = [](Tool tool) {
-        return [tool] { return Shell().isToolWindowVisible(tool); };
+        return [tool] { return BrowseCoordinator().isToolWindowVisible(tool); };
     };
     check("StatusBar1", [this] { return !BottomPanel->isHidden(); });
     check("FolderPanel1", [this] { return !LeftPanel->isHidden(); });
@@ -545,12 +546,13 @@ void TBrowseForm1::updateChecks()
     for (const auto &[action, on] : m_checks)
         action->setChecked(on());
     m_showAs->actions()[m_showAsImages ? 0 : 1]->setChecked(true);
-    m_priority->actions()[5 - std::clamp(ScanPriority(), 1, 5)]->setChecked(true);
-    if (FolderOptions()) {
-        const int property = FolderOptions()->GetInt(TFolderOptions::SortProperty);
+    m_priority->actions()[5 - std::clamp(m_session.ScanPriority(), 1, 5)]->setChecked(true);
+    if (m_session.Options()) {
+        const int property = m_session.Options()->GetInt(TFolderOptions::SortProperty);
         if (property >= 0 && property < 14)
             m_sortProperty->actions()[property]->setChecked(true);
-        m_sortDirection->actions()[FolderOptions()->GetInt(TFolderOptions::SortDirection) != 0 ? 1 : 0]->setChecked(true);
+        const int direction = m_session.Options()->GetInt(TFolderOptions::SortDirection) != 0 ? 1 : 0;
+        m_sortDirection->actions()[direction]->setChecked(true);
     }
     const TButtonType buttons = GeneralOptions->GetInt(TGeneralOptions::ScrollButtonsTogether) ? btTogether : btSeparate;
     ThumbBox->VertScrollBar()->SetButtonType(buttons);

@@ -3,12 +3,12 @@
 
 #include "BrowseForm.h"
 
+#include "BrowseShell.h"
 #include "DeleteForm.h"
 #include "DriveInfoForm.h"
 #include "EggForm.h"
 #include "FolderBrowserForm.h"
 #include "FolderPropertiesForm.h"
-#include "MainForm.h"
 #include "MoveBrowseForm.h"
 #include "NewFolderForm.h"
 #include "PropertiesForm.h"
@@ -73,7 +73,8 @@ void TBrowseForm1::rebuildTree()
     TreeGuard guard(*this);
     DirTreeView->Rebuild();
     // During a switch the tree already shows where the window is going.
-    DirTreeView->SetDirectory((WantedFolder().IsEmpty() ? ShownFolder() : WantedFolder()).ToAnsiString());
+    const CPath &wanted = m_session.WantedFolder();
+    DirTreeView->SetDirectory((wanted.IsEmpty() ? ShownFolder() : wanted).ToAnsiString());
 }
 
 // ---- File --------------------------------------------------------------------
@@ -82,10 +83,7 @@ void TBrowseForm1::NewFolder2Click()
 {
     if (TNewFolderForm1::Ask(ShownFolder()).IsEmpty())
         return;
-    if (MainForm1)
-        MainForm1->RefreshWindows(nullptr, false);
-    else
-        RefreshAfterSettings(false);
+    BrowseCoordinator().RefreshBrowseWindows(*this, false);
 }
 
 void TBrowseForm1::OpenFolderToolClick()
@@ -99,7 +97,7 @@ void TBrowseForm1::ReleaseFolder()
 {
     SaveTimer->stop();
     TakeModified(false);
-    StopLoading();
+    m_session.StopLoadingAndWait();
 }
 
 void TBrowseForm1::DeleteFolder2Click()
@@ -117,25 +115,16 @@ void TBrowseForm1::DeleteFolder2Click()
         return;
     // Nothing may still work in the folder, or save into it, while it goes;
     // and no window may stay on it.
-    std::vector<TBrowseForm1 *> inside{this};
-    if (MainForm1) {
-        inside.clear();
-        for (TBrowseForm1 *form : MainForm1->BrowseForms()) {
-            if (IsInFolder(form->ShownFolder(), folder))
-                inside.push_back(form);
-        }
-    }
+    const std::vector<TBrowseForm1 *> inside = BrowseCoordinator().WindowsInFolder(*this, folder);
     const CPath parent(folder.GetDirPart());
-    if (MainForm1)
-        MainForm1->DisableAllWindows();
+    BrowseCoordinator().DisableAllWindows();
     for (TBrowseForm1 *form : inside)
         form->ReleaseFolder();
     for (TBrowseForm1 *form : inside)
         form->GoToFolder(parent);
     ShellDeleteFile(folder);
     rebuildTree();
-    if (MainForm1)
-        MainForm1->EnableAllWindows();
+    BrowseCoordinator().EnableAllWindows();
 }
 
 void TBrowseForm1::Close1Click()
@@ -145,7 +134,7 @@ void TBrowseForm1::Close1Click()
 
 void TBrowseForm1::Save1Click()
 {
-    RequestSave();
+    m_session.RequestSave();
     SetModified(false);
 }
 
@@ -169,8 +158,8 @@ void TBrowseForm1::DeleteBrowseFile1Click()
         return;
     // A save still asked for would bring the file back.
     SaveTimer->stop();
-    if (ScanContext())
-        ScanContext()->SetSaveRequest(false);
+    if (m_session.Context())
+        m_session.Context()->SetSaveRequest(false);
     if (!DeleteFileA(browseFile)) {
         CString error;
         error.Format("Unable to delete the browse file\n\n%s", browseFile.c_str());
@@ -199,25 +188,20 @@ void TBrowseForm1::ClearFolderHistory1Click()
 {
     if (ShowMessageBox("Are you sure you want to clear the folder history?", QuestionBoxFlags) != IDYES)
         return;
-    if (MainForm1)
-        MainForm1->ClearFolderHistories();
-    else
-        ClearFolderHistory();
+    BrowseCoordinator().ClearFolderHistories(*this);
 }
 
 void TBrowseForm1::Exit1Click()
 {
-    if (MainForm1)
-        MainForm1->close();
+    BrowseCoordinator().CloseAll();
 }
 
 // ---- Edit --------------------------------------------------------------------
 
 void TBrowseForm1::Cut1Click()
 {
-    if (MainForm1)
-        MainForm1->ClearCutMarks();
-    if (TToolForm *basket = Shell().ToolWindow(Tool::Basket))
+    BrowseCoordinator().ClearCutMarks();
+    if (TToolForm *basket = BrowseCoordinator().ToolWindow(Tool::Basket))
         basket->ClearCutMarks();
     TStringList paths;
     selectedPaths(paths);
@@ -237,7 +221,7 @@ void TBrowseForm1::Paste1Click()
 {
     const CPath folder = ShownFolder();
     if (PasteFilesFromClipboard(folder))
-        Coordinator().UpdateFolderWindows(folder);
+        BrowseCoordinator().UpdateFolderWindows(folder);
 }
 
 void TBrowseForm1::SelectAll1Click()
@@ -318,7 +302,7 @@ void TBrowseForm1::MoveTo1Click()
 
 void TBrowseForm1::AddToBasket1Click()
 {
-    TToolForm *basket = Shell().ToolWindow(Tool::Basket);
+    TToolForm *basket = BrowseCoordinator().ToolWindow(Tool::Basket);
     if (!basket)
         return;
     basket->Window()->show();
@@ -388,15 +372,15 @@ void TBrowseForm1::Properties1Click()
 
 void TBrowseForm1::SortPropertyClick(int tag)
 {
-    FolderOptions()->SetInt(TFolderOptions::SortProperty, tag);
-    FolderOptions()->Save();
+    m_session.Options()->SetInt(TFolderOptions::SortProperty, tag);
+    m_session.Options()->Save();
     ApplySortOrder();
 }
 
 void TBrowseForm1::SortDirectionClick(int tag)
 {
-    FolderOptions()->SetInt(TFolderOptions::SortDirection, tag);
-    FolderOptions()->Save();
+    m_session.Options()->SetInt(TFolderOptions::SortDirection, tag);
+    m_session.Options()->Save();
     ApplySortOrder();
 }
 
@@ -413,7 +397,7 @@ void TBrowseForm1::ReLayToolClick()
 
 void TBrowseForm1::StopToolClick()
 {
-    CancelLoading();
+    m_session.CancelLoading();
 }
 
 void TBrowseForm1::ViewAsImage1Click()
@@ -430,13 +414,13 @@ void TBrowseForm1::ViewAsText1Click()
 
 void TBrowseForm1::AnimateSelection1Click()
 {
-    if (TToolForm *animation = Shell().ToolWindow(Tool::Animation))
+    if (TToolForm *animation = BrowseCoordinator().ToolWindow(Tool::Animation))
         animation->Animate(ThumbBox->GetSelected());
 }
 
 void TBrowseForm1::PingPongSelection1Click()
 {
-    if (TToolForm *animation = Shell().ToolWindow(Tool::Animation))
+    if (TToolForm *animation = BrowseCoordinator().ToolWindow(Tool::Animation))
         animation->Animate(ThumbBox->GetSelectedPingPong());
 }
 
@@ -493,7 +477,7 @@ void TBrowseForm1::NewWindow1Click()
 
 void TBrowseForm1::toggleToolWindow(Tool tool, bool restore)
 {
-    TToolForm *form = Shell().ToolWindow(tool);
+    TToolForm *form = BrowseCoordinator().ToolWindow(tool);
     if (!form)
         return;
     QWidget *window = form->Window();
@@ -580,8 +564,7 @@ void TBrowseForm1::AddToShortcuts1Click()
 {
     if (!ShortcutList->AddShortcut(ShownFolder()))
         return;
-    if (MainForm1)
-        MainForm1->ReloadShortcutLists(this);
+    BrowseCoordinator().ReloadShortcutLists(this);
 }
 
 void TBrowseForm1::Refresh1Click()
@@ -624,8 +607,8 @@ void TBrowseForm1::NewShortcut1Click()
     dialog.Label1->setText(QStringLiteral("Target folder for new shortcut "));
     if (dialog.ShowModal() != mrOk)
         return;
-    if (ShortcutList->AddShortcut(dialog.Folder()) && MainForm1)
-        MainForm1->ReloadShortcutLists(this);
+    if (ShortcutList->AddShortcut(dialog.Folder()))
+        BrowseCoordinator().ReloadShortcutLists(this);
 }
 
 void TBrowseForm1::DeleteShortcut1Click()
@@ -643,7 +626,7 @@ void TBrowseForm1::PasteHere1Click()
 {
     const CPath folder = ShortcutList->GetSelectedFolder();
     if (!folder.IsEmpty() && PasteFilesFromClipboard(folder))
-        Coordinator().UpdateFolderWindows(folder);
+        BrowseCoordinator().UpdateFolderWindows(folder);
 }
 
 void TBrowseForm1::ExploreShortcut1Click()

@@ -3,7 +3,7 @@
 
 #include "BrowseForm.h"
 
-#include "MainForm.h"
+#include "BrowseShell.h"
 #include "TargetForm.h"
 
 #include <Source/Glob.h>
@@ -81,8 +81,5 @@ void TBrowseForm1::DeleteAll1Click()
         ShowMessageBox(CString(error.Message()), ErrorBoxFlags);
     }
     // Every thumbnail reads its memo state again.
-    if (MainForm1)
-        MainForm1->RefreshWindows(nullptr, true);
-    else
-        RefreshAfterSettings(true);
+    BrowseCoordinator().RefreshBrowseWindows(*this, true);
 }

@@ -36,7 +36,7 @@ std::vector<CThumbBitmap *> BoxRecords(const TThumbBox &box)
 
 void TBrowseForm1::checkCustomOrder()
 {
-    if (!FolderOptions() || FolderOptions()->GetInt(TFolderOptions::SortProperty) != CThumbSort::CustomOrder)
+    if (!m_session.Options() || m_session.Options()->GetInt(TFolderOptions::SortProperty) != CThumbSort::CustomOrder)
         return;
     CThumbSort(ShownFolder()).SaveCustomOrder(BoxRecords(*ThumbBox));
 }
@@ -129,8 +129,8 @@ std::vector<TThumbnail *> TBrowseForm1::Selection() const
 void TBrowseForm1::MoveToTop1Click()
 {
     ThumbBox->MoveSelectedToFront();
-    FolderOptions()->SetInt(TFolderOptions::SortProperty, CThumbSort::CustomOrder);
-    FolderOptions()->Save();
+    m_session.Options()->SetInt(TFolderOptions::SortProperty, CThumbSort::CustomOrder);
+    m_session.Options()->Save();
     CThumbSort(ShownFolder()).SaveCustomOrder(BoxRecords(*ThumbBox));
     SetStatus(CString());
 }

@@ -3,7 +3,7 @@
 
 #include "BrowseForm.h"
 
-#include "MainForm.h"
+#include "BrowseShell.h"
 
 #include <Source/Glob.h>
 #include <Source/engine/FolderOptions.h>
@@ -23,12 +23,12 @@ void TBrowseForm1::Update(bool rebuild)
     SaveTimer->stop();
     // The scan thread checks the records against their files, then makes
     // what is missing; its messages take the status on from here.
-    SetStatus(ScanContext() ? CString("Updating thumbnails...") : CString());
+    SetStatus(m_session.Context() ? CString("Updating thumbnails...") : CString());
     if (rebuild)
         ThumbBox->ResetLayout();
-    if (ScanContext()) {
-        ScanContext()->SetCheckRequest(rebuild);
-        ScanContext()->SetRescanRequest(true);
+    if (m_session.Context()) {
+        m_session.Context()->SetCheckRequest(rebuild);
+        m_session.Context()->SetRescanRequest(true);
     }
     UpdateSelectionStatus();
 }
@@ -70,7 +70,7 @@ void TBrowseForm1::Reload1Click()
 void TBrowseForm1::Preferences1Click()
 {
     HideToolWindows();
-    TFolderSpecificOptions &options = *FolderOptions();
+    TFolderSpecificOptions &options = *m_session.Options();
     const int32_t size = options.GetInt(TFolderOptions::ThumbnailSize);
     const int32_t sharpness = options.GetInt(TFolderOptions::ThumbnailSharpness);
     const int32_t draft = options.GetInt(TFolderOptions::DraftThumbnails);
@@ -78,7 +78,7 @@ void TBrowseForm1::Preferences1Click()
     const int32_t property = options.GetInt(TFolderOptions::SortProperty);
     const int32_t direction = options.GetInt(TFolderOptions::SortDirection);
     const CString duration = buildDuration();
-    if (RunTool(Tool::Preferences, *this) && FolderOptions() == &options) {
+    if (RunTool(Tool::Preferences, *this) && m_session.Options() == &options) {
         const int32_t newSize = options.GetInt(TFolderOptions::ThumbnailSize);
         const int32_t newSharpness = options.GetInt(TFolderOptions::ThumbnailSharpness);
         const int32_t newDraft = options.GetInt(TFolderOptions::DraftThumbnails);
@@ -102,11 +102,9 @@ void TBrowseForm1::Preferences1Click()
         }
         if (options.GetInt(TFolderOptions::ThumbnailSpacing) != spacing)
             ThumbBox->Relayout();
-        if (MainForm1) {
-            MainForm1->UpdateCaptionBars();
-            MainForm1->ReloadOpenWithMenus();
-            MainForm1->RefreshWindows(nullptr, false);
-        }
+        BrowseCoordinator().UpdateCaptionBars();
+        BrowseCoordinator().ReloadOpenWithMenus();
+        BrowseCoordinator().RefreshBrowseWindows(*this, false);
         if (options.GetInt(TFolderOptions::SortProperty) != property
             || options.GetInt(TFolderOptions::SortDirection) != direction)
             ApplySortOrder();

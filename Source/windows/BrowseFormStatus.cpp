@@ -3,7 +3,7 @@
 
 #include "BrowseForm.h"
 
-#include "MainForm.h"
+#include "BrowseShell.h"
 
 #include <Source/Glob.h>
 #include <Source/engine/FolderOptions.h>
@@ -82,7 +82,7 @@ void TBrowseForm1::ShowThumbnail(TThumbnail *thumbnail)
 void TBrowseForm1::ThumbnailChanged(TThumbnail *thumbnail)
 {
     // A change that comes after the folder was left belongs to nobody here.
-    if (!ScanContext() || ScanContext()->IsTerminated())
+    if (!m_session.Context() || m_session.Context()->IsTerminated())
         return;
     ShowThumbnail(thumbnail);
     SetModified(true);
@@ -92,7 +92,7 @@ void TBrowseForm1::UpdateSimilarReference()
 {
     if (ThumbBox->SelectedCount() != 1)
         return;
-    TToolForm *similar = Shell().ToolWindow(Tool::FindSimilar);
+    TToolForm *similar = BrowseCoordinator().ToolWindow(Tool::FindSimilar);
     if (!similar)
         return;
     if (CThumbBitmap *record = ThumbBox->GetSelected().front()->GetThumbBitmap())
@@ -107,7 +107,7 @@ void TBrowseForm1::SetStatus(const CString &text)
     if (text.IsEmpty()) {
         const int count = ThumbBox->Count();
         CString sorted;
-        const int property = FolderOptions() ? FolderOptions()->GetInt(TFolderOptions::SortProperty) : -1;
+        const int property = m_session.Options() ? m_session.Options()->GetInt(TFolderOptions::SortProperty) : -1;
         if (property == CThumbSort::CustomOrder) {
             sorted = "custom-sorted";
         } else if (!ShownFolder().IsEmpty()) {

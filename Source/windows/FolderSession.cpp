@@ -1,7 +1,7 @@
 #include "FolderSession.h"
 
-#include "BrowseForm.h"
 #include "SaveQueryForm.h"
+#include "ToolHost.h"
 
 #include <Source/Glob.h>
 #include <Source/engine/BrowseFile.h>
@@ -44,15 +44,15 @@ TThreadPriority ThreadPriority(int scanPriority)
 
 } // namespace
 
-CFolderSession::CFolderSession(TBrowseForm1 &form)
-    : m_form(form), m_scanThreads(std::make_unique<TScanThreadList>())
+CFolderSession::CFolderSession(FolderSessionView &view)
+    : m_view(view), m_scanThreads(std::make_unique<TScanThreadList>())
 {
     m_endPause.setSingleShot(true);
     m_endPause.setInterval(EndPauseMs);
-    QObject::connect(&m_endPause, &QTimer::timeout, &m_form, [this] { runPausedFinish(); });
+    QObject::connect(&m_endPause, &QTimer::timeout, &m_context, [this] { runPausedFinish(); });
     m_stoppedScanPoll.setSingleShot(true);
     m_stoppedScanPoll.setInterval(StoppedScanPollMs);
-    QObject::connect(&m_stoppedScanPoll, &QTimer::timeout, &m_form, [this] { TimerTick(); });
+    QObject::connect(&m_stoppedScanPoll, &QTimer::timeout, &m_context, [this] { TimerTick(); });
 }
 
 CFolderSession::~CFolderSession() = default;
@@ -71,8 +71,9 @@ void CFolderSession::runPausedFinish()
         finish();
 }
 
-void CFolderSession::WaitForStoppedScan()
+void CFolderSession::StopLoadingAndWait()
 {
+    StopLoading();
     // The window thread paints meanwhile, so that nobody sees a frozen window.
     QElapsedTimer clock;
     clock.start();
@@ -90,34 +91,34 @@ void CFolderSession::GoToFolder(const CPath &path)
     if (path.GetLength() <= 2 || !path.GetIsAbsolute())
         return;
     const bool exists = path.GetDirectoryExists();
-    m_form.markMissingFolder(!exists);
+    m_view.markMissingFolder(!exists);
     if (!exists || !m_wantedFolder.IsEmpty())
         return;
-    m_form.showInTree(path);
+    m_view.showInTree(path);
     if (path == m_folder)
         return;
     if (!QueryCloseFolder()) {
-        m_form.showInTree(m_folder);
+        m_view.showInTree(m_folder);
         return;
     }
     CancelLoading();
     m_wantedFolder = path;
-    m_form.setEnabled(false);
+    m_view.switchPending();
 }
 
 bool CFolderSession::QueryCloseFolder()
 {
-    m_form.SaveTimer->stop();
+    m_view.stopSaveTimer();
     if (m_asking)
         return false;
-    if (!m_form.IsModified() || !m_folderOptions)
+    if (!m_view.IsModified() || !m_folderOptions)
         return true;
     const QScopedValueRollback asking(m_asking, true);
     bool save = false;
     bool result = true;
     if (m_folderOptions->GetInt(TFolderOptions::AutoSave) != 0) {
         save = true;
-    } else if (m_form.ThumbBox->Count() == 0) {
+    } else if (m_view.box().Count() == 0) {
         if (GetBrowseFilePath(m_folder).GetFileExists()) {
             CString question;
             question.Format("Do you want to delete the browse file for\n\n%s?", m_folder.c_str());
@@ -139,7 +140,7 @@ bool CFolderSession::QueryCloseFolder()
 
 void CFolderSession::TimerTick()
 {
-    if (!m_form.IsClosing() && m_wantedFolder.IsEmpty())
+    if (!m_view.IsClosing() && m_wantedFolder.IsEmpty())
         return;
     if (IsSavePending())
         return;
@@ -153,8 +154,8 @@ void CFolderSession::TimerTick()
             return;
         }
     }
-    if (m_form.IsClosing()) {
-        m_form.closeOnce();
+    if (m_view.IsClosing()) {
+        m_view.closeOnce();
         return;
     }
     enterWantedFolder();
@@ -163,28 +164,28 @@ void CFolderSession::TimerTick()
 void CFolderSession::enterWantedFolder()
 {
     m_folder = m_wantedFolder;
-    m_form.showFolderState();
+    m_view.showFolderState();
     StartLoading();
     m_wantedFolder = CPath();
-    m_form.folderEntered();
+    m_view.folderEntered();
 }
 
 // ---- Loading ---------------------------------------------------------------------
 
 void CFolderSession::StartLoading()
 {
-    m_form.SetModified(false);
+    m_view.SetModified(false);
     m_folderOptions = TFolderSpecificOptionsCache::GetFolderOptions(m_folder);
-    m_form.ThumbBox->ResetLayout();
-    m_form.ThumbBox->ResetScrollBars();
-    m_form.SetProgress(TBrowseForm1::ProgressPosition, 0);
-    m_scanContext = new CScanThumbProgressContext(m_form.Handle(), std::make_unique<TWorkerProgressContext>());
+    m_view.box().ResetLayout();
+    m_view.box().ResetScrollBars();
+    m_view.SetProgress(FolderSessionView::ProgressPosition, 0);
+    m_scanContext = new CScanThumbProgressContext(m_view.Handle(), std::make_unique<TWorkerProgressContext>());
     // The thread's first work is always a load, which clears this at its end:
     // until the thread starts, the window must not read as done loading.
     m_scanContext->SetLoading(true);
     new TScanThread(m_folder, m_scanContext, m_scanThreads.get(), ThreadPriority(m_scanPriority));
     bool failed = false;
-    m_watcher = new TNotifyThread(m_form.Handle(), m_folder, failed);
+    m_watcher = new TNotifyThread(m_view.Handle(), m_folder, failed);
     if (failed) {
         delete m_watcher;
         m_watcher = nullptr;
@@ -211,9 +212,9 @@ void CFolderSession::StopLoading()
         stopped->Terminate(true);
         m_scanContext = nullptr;
         stopped->Release();
-        m_form.SetProgress(TBrowseForm1::ProgressPosition, 0);
+        m_view.SetProgress(FolderSessionView::ProgressPosition, 0);
     }
-    m_form.ThumbBox->DeleteAllThumbnails();
+    m_view.box().DeleteAllThumbnails();
     if (m_folderOptions) {
         m_folderOptions->Save();
         m_folderOptions = nullptr;
@@ -285,48 +286,48 @@ LRESULT CFolderSession::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case UM_BROWSE_LOAD_BEGIN:
         text.Format("Loading browse file '%s'...", path.c_str());
-        m_form.SetStatus(text);
+        m_view.SetStatus(text);
         return 0;
     case UM_BROWSE_LOAD_END:
         UMBrowseLoadEnd(wParam != 0, path);
         return 0;
     case UM_BROWSE_SAVE_BEGIN:
         text.Format("Saving browse file '%s'...", path.c_str());
-        m_form.SetStatus(text);
+        m_view.SetStatus(text);
         return 0;
     case UM_BROWSE_SAVE_END:
         UMBrowseSaveEnd(wParam != 0, path);
         return 0;
     case UM_BROWSE_READ_COUNT:
-        m_form.SetProgress(TBrowseForm1::ProgressMaximum, int(lParam));
+        m_view.SetProgress(FolderSessionView::ProgressMaximum, int(lParam));
         return 0;
     case UM_BROWSE_WRITE_COUNT:
     case UM_LOAD_BEGIN:
-        m_form.SetProgress(TBrowseForm1::ProgressMaximum, int(lParam));
+        m_view.SetProgress(FolderSessionView::ProgressMaximum, int(lParam));
         return 0;
     case UM_BROWSE_RECORD_WRITTEN:
     case UM_RECORD_LOADED:
-        m_form.SetProgress(TBrowseForm1::ProgressStep, 1);
+        m_view.SetProgress(FolderSessionView::ProgressStep, 1);
         return 0;
     case UM_BROWSE_RECORD_READ:
-        m_form.ThumbBox->AddThumbnail(reinterpret_cast<CThumbBitmap *>(lParam));
-        m_form.SetProgress(TBrowseForm1::ProgressStep, 1);
+        m_view.box().AddThumbnail(reinterpret_cast<CThumbBitmap *>(lParam));
+        m_view.SetProgress(FolderSessionView::ProgressStep, 1);
         return 0;
     case UM_LOADER_END:
         UMLoaderEnd();
         return 0;
     case UM_COUNT_BEGIN:
-        m_form.SetStatus("Counting image files...");
+        m_view.SetStatus("Counting image files...");
         return 0;
     case UM_COUNT_PROGRESS:
         text.Format("%s %d", "Counting image files...", int(lParam));
-        m_form.SetStatus(text);
+        m_view.SetStatus(text);
         return 0;
     case UM_CREATE_BEGIN:
         UMCreateBegin(int(lParam));
         return 0;
     case UM_CREATE_END:
-        m_form.SetProgress(TBrowseForm1::ProgressPosition, 0);
+        m_view.SetProgress(FolderSessionView::ProgressPosition, 0);
         return 0;
     case UM_RECORD_ADDED:
         UMRecordAdded(reinterpret_cast<CThumbBitmap *>(lParam));
@@ -343,14 +344,13 @@ void CFolderSession::UMFolderChanged()
 {
     if (SequentialRenameCount.load() > 0)
         return;
-    m_form.FileSystemUpdateTimer->stop();
-    m_form.FileSystemUpdateTimer->start();
+    m_view.restartUpdateTimer();
 }
 
 void CFolderSession::UMGetThumbnailList(LPARAM list)
 {
     auto *records = reinterpret_cast<std::vector<CThumbBitmap *> *>(list);
-    const TThumbBox &box = *m_form.ThumbBox;
+    const TThumbBox &box = m_view.box();
     records->reserve(records->size() + size_t(box.Count()));
     for (int index = 0; index < box.Count(); ++index) {
         CThumbBitmap *record = box.Thumbnail(index)->GetThumbBitmap();
@@ -366,13 +366,13 @@ void CFolderSession::UMBrowseLoadEnd(bool success, const CString &path)
 
 void CFolderSession::browseLoadFinished(bool success, const CString &path)
 {
-    m_form.SetStatus(CString());
-    m_form.SetProgress(TBrowseForm1::ProgressPosition, 0);
-    m_form.SetTitleProgress(CString());
+    m_view.SetStatus(CString());
+    m_view.SetProgress(FolderSessionView::ProgressPosition, 0);
+    m_view.SetTitleProgress(CString());
     if (!success) {
         CString text;
         text.Format("Failed to load browse file '%s'", path.c_str());
-        m_form.SetStatus(text);
+        m_view.SetStatus(text);
         showErrorAfterHandler(text);
     }
     if (m_folderOptions && m_scanContext) {
@@ -380,21 +380,21 @@ void CFolderSession::browseLoadFinished(bool success, const CString &path)
         if (property != m_scanContext->GetFileSortProperty()
             || m_folderOptions->GetInt(TFolderOptions::SortDirection) != m_scanContext->GetFileSortDirection()
             || property == CThumbSort::CustomOrder)
-            m_form.ApplySortOrder();
+            m_view.ApplySortOrder();
     }
     if (m_scanContext && !m_scanContext->ShouldStop() && m_folderOptions
         && m_folderOptions->GetInt(TFolderOptions::AutoUpdate) != 0)
-        m_form.Update(false);
+        m_view.Update(false);
 }
 
 void CFolderSession::UMBrowseSaveEnd(bool success, const CString &path)
 {
-    m_form.SetStatus(CString());
-    m_form.SetProgress(TBrowseForm1::ProgressPosition, 0);
+    m_view.SetStatus(CString());
+    m_view.SetProgress(FolderSessionView::ProgressPosition, 0);
     if (success)
         return;
     // The thumbnails still differ from the file: the next switch asks again.
-    m_form.SetModified(true);
+    m_view.SetModified(true);
     CString text;
     text.Format("Failed to save browse file '%s'", path.c_str());
     showErrorAfterHandler(text);
@@ -403,32 +403,32 @@ void CFolderSession::UMBrowseSaveEnd(bool success, const CString &path)
 void CFolderSession::UMLoaderEnd()
 {
     finishAfterPause([this] {
-        m_form.SetStatus(CString());
-        m_form.SetProgress(TBrowseForm1::ProgressPosition, 0);
-        m_form.SetTitleProgress(CString());
-        m_form.ApplySortOrder();
+        m_view.SetStatus(CString());
+        m_view.SetProgress(FolderSessionView::ProgressPosition, 0);
+        m_view.SetTitleProgress(CString());
+        m_view.ApplySortOrder();
     });
 }
 
 void CFolderSession::UMCreateBegin(int count)
 {
-    m_form.SetProgress(TBrowseForm1::ProgressPosition, 0);
+    m_view.SetProgress(FolderSessionView::ProgressPosition, 0);
     if (count <= 0) {
-        m_form.SetStatus(CString());
+        m_view.SetStatus(CString());
         return;
     }
     CString text;
     text.Format("Creating thumbnails for %d image%s...", count, count == 1 ? "" : "s");
-    m_form.SetStatus(text);
+    m_view.SetStatus(text);
 }
 
 void CFolderSession::UMRecordAdded(CThumbBitmap *record)
 {
-    if (!m_form.ThumbBox->ShowsRecord(record)) {
-        m_form.ThumbBox->AddThumbnail(record);
-        m_form.SetModified(true);
+    if (!m_view.box().ShowsRecord(record)) {
+        m_view.box().AddThumbnail(record);
+        m_view.SetModified(true);
     }
-    m_form.SetProgress(TBrowseForm1::ProgressStep, 1);
+    m_view.SetProgress(FolderSessionView::ProgressStep, 1);
 }
 
 void CFolderSession::UMLoadProgress(int index, int count)
@@ -438,12 +438,12 @@ void CFolderSession::UMLoadProgress(int index, int count)
     const int percent = int(int64_t(index) * 100 / count);
     CString text;
     text.Format("Loading image %d of %d (%d%%)...", index + 1, count, percent);
-    m_form.SetStatus(text);
+    m_view.SetStatus(text);
     text.Format("%d%% - %s - %d of %d%s", percent, m_folder.c_str(), index + 1, count, CaptionSuffix);
-    m_form.SetTitleProgress(text);
+    m_view.SetTitleProgress(text);
 }
 
 void CFolderSession::showErrorAfterHandler(const CString &text)
 {
-    QTimer::singleShot(0, &m_form, [text] { ShowMessageBox(text, ErrorBoxFlags); });
+    QTimer::singleShot(0, &m_context, [text] { ShowMessageBox(text, ErrorBoxFlags); });
 }

@@ -4,6 +4,7 @@
 #include <lib/String.h>
 #include <platform/Messages.h>
 
+#include <QObject>
 #include <QTimer>
 
 #include <functional>
@@ -11,10 +12,56 @@
 
 class CScanThumbProgressContext;
 class CThumbBitmap;
-class TBrowseForm1;
 class TFolderSpecificOptions;
 class TNotifyThread;
 class TScanThreadList;
+class TThumbBox;
+
+// What a folder session tells the window it serves, and asks of it. A browse
+// window implements it; a test can stand in a view of its own. Window thread.
+class FolderSessionView
+{
+public:
+    enum ProgressMode { ProgressPosition, ProgressStep, ProgressMaximum };
+
+    // Where the workers send their messages; the view hands them to the
+    // session's Dispatch.
+    virtual HWND Handle() const = 0;
+    // The box that shows the folder's thumbnails.
+    virtual TThumbBox &box() const = 0;
+    virtual void SetStatus(const CString &text) = 0;
+    // The caption's progress while images load; empty: the folder's caption.
+    virtual void SetTitleProgress(const CString &text) = 0;
+    virtual void SetProgress(ProgressMode mode, int value) = 0;
+    virtual bool IsModified() const = 0;
+    virtual void SetModified(bool modified) = 0;
+    // The window closes once its folder is left.
+    virtual bool IsClosing() const = 0;
+    // Once the folder is left for a close: closes the window, once.
+    virtual void closeOnce() = 0;
+    // The folder box turns red for a folder that does not exist.
+    virtual void markMissingFolder(bool missing) = 0;
+    // Moves the folder tree to folder without taking it for the user's choice.
+    virtual void showInTree(const CPath &folder) = 0;
+    // A switch is pending: the window takes no input until the folder is entered.
+    virtual void switchPending() = 0;
+    // The shown folder's write protection, caption and status panel.
+    virtual void showFolderState() = 0;
+    // After a switch: the selection status, the folder histories, and the
+    // window enabled again.
+    virtual void folderEntered() = 0;
+    virtual void ApplySortOrder() = 0;
+    // Checks the folder's cached records against their files, or with
+    // rebuild forces every one to be built again.
+    virtual void Update(bool rebuild) = 0;
+    // The folder is being left: the timed save after a change is off.
+    virtual void stopSaveTimer() = 0;
+    // The folder changed on disk: its update waits until the changes settle.
+    virtual void restartUpdateTimer() = 0;
+
+protected:
+    ~FolderSessionView() = default;
+};
 
 // The loading road of one browse window: the folder it shows and the one it
 // is switching to, the scan thread and the folder watcher that serve the
@@ -23,11 +70,11 @@ class TScanThreadList;
 // (saving it when the user says so), waits on the window's tick until the old
 // folder's save and scan thread are over, and only then starts the new
 // folder's, so that two scans never share the box. Owned by its window, which
-// it updates as the messages come. Window thread only.
+// it updates through its view as the messages come. Window thread only.
 class CFolderSession
 {
 public:
-    explicit CFolderSession(TBrowseForm1 &form);
+    explicit CFolderSession(FolderSessionView &view);
     ~CFolderSession();
     CFolderSession(const CFolderSession &) = delete;
     CFolderSession &operator=(const CFolderSession &) = delete;
@@ -55,9 +102,9 @@ public:
     // options. The scan thread goes by itself soon after; a load's end still
     // waiting for its pause is dropped.
     void StopLoading();
-    // Blocks until the stopped scan thread has gone, for a moment at most:
-    // for a window that closes or a folder about to be deleted.
-    void WaitForStoppedScan();
+    // StopLoading, then blocks until the scan thread has gone, for a moment
+    // at most: for a window that closes or a folder about to be deleted.
+    void StopLoadingAndWait();
     bool IsLoading() const;
     bool IsSaving() const;
     bool IsPaused() const;
@@ -93,7 +140,8 @@ private:
     // returned, so that the worker is not held while the user reads it.
     void showErrorAfterHandler(const CString &text);
 
-    TBrowseForm1 &m_form;
+    FolderSessionView &m_view;
+    QObject m_context;   // the session's own timed calls end with it
     CPath m_folder;
     CPath m_wantedFolder;
     bool m_asking = false;   // QueryCloseFolder's question is open

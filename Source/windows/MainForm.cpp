@@ -26,7 +26,6 @@
 
 #include <algorithm>
 
-TMainForm1 *MainForm1 = nullptr;
 CPath StartFolder;
 
 namespace {
@@ -52,9 +51,9 @@ TMainForm1::TMainForm1()
     hide();
     setWindowTitle(QCoreApplication::applicationName());
     move(-1000, 0);
-    MainForm1 = this;
     SetCoordinatorHooks(this);
     SetToolShell(this);
+    SetBrowseShell(this);
 
     for (Tool tool : CreationOrder)
         m_toolForms[size_t(tool)] = MakeToolWindow(tool);
@@ -105,10 +104,9 @@ TMainForm1::~TMainForm1()
     ClearFileClipboard();
     TFolderSpecificOptionsCache::SaveAll();
     m_browseForms.clear();
+    SetBrowseShell(nullptr);
     SetToolShell(nullptr);
     SetCoordinatorHooks(nullptr);
-    if (MainForm1 == this)
-        MainForm1 = nullptr;
 }
 
 // A damaged start file is reported, and leaves the start folder empty.
@@ -190,14 +188,27 @@ void TMainForm1::FormActivate()
     BringModalFormsToTop();
 }
 
-void TMainForm1::AddBrowseForm(TBrowseForm1 *form)
+void TMainForm1::AddBrowseWindow(TBrowseForm1 &form)
 {
-    m_browseForms.push_back(form);
+    m_browseForms.push_back(&form);
 }
 
-void TMainForm1::RemoveBrowseForm(TBrowseForm1 *form)
+void TMainForm1::RemoveBrowseWindow(TBrowseForm1 &form)
 {
-    std::erase(m_browseForms, form);
+    std::erase(m_browseForms, &form);
+    TToolForm *batch = madeToolWindow(Tool::Batch);
+    if (m_browseForms.empty() && batch && batch->IsBusy())
+        batch->Window()->setVisible(true);
+}
+
+std::vector<TBrowseForm1 *> TMainForm1::WindowsInFolder(TBrowseForm1 &, const CPath &folder) const
+{
+    std::vector<TBrowseForm1 *> inside;
+    for (TBrowseForm1 *form : m_browseForms) {
+        if (IsInFolder(form->ShownFolder(), folder))
+            inside.push_back(form);
+    }
+    return inside;
 }
 
 void TMainForm1::AddViewer(QWidget *viewer)
@@ -280,6 +291,11 @@ void TMainForm1::RefreshWindows(QWidget *skip, bool keepTree)
     }
 }
 
+void TMainForm1::RefreshBrowseWindows(TBrowseForm1 &, bool keepTree)
+{
+    RefreshWindows(nullptr, keepTree);
+}
+
 void TMainForm1::UpdateCaptionBars()
 {
     const TGradEnabled mode = GeneralOptions->GetInt(TGeneralOptions::ShadedCaptions) != 0 ? geAlways : geNever;
@@ -328,21 +344,22 @@ void TMainForm1::ReloadOpenWithMenus()
         basket->ReloadOpenWithMenu();
 }
 
-void TMainForm1::SetFolderModified(const CPath &folder, bool modified)
+void TMainForm1::SetFolderModified(TBrowseForm1 &asking, bool modified)
 {
+    const CPath folder = asking.ShownFolder();
     for (TBrowseForm1 *form : m_browseForms) {
         if (form->ShownFolder() == folder)
             form->TakeModified(modified);
     }
 }
 
-void TMainForm1::AddToFolderHistories(const CPath &folder)
+void TMainForm1::AddToFolderHistories(TBrowseForm1 &, const CPath &folder)
 {
     for (TBrowseForm1 *form : m_browseForms)
         form->AddToFolderHistory(folder);
 }
 
-void TMainForm1::ClearFolderHistories()
+void TMainForm1::ClearFolderHistories(TBrowseForm1 &)
 {
     for (TBrowseForm1 *form : m_browseForms)
         form->ClearFolderHistory();
@@ -372,7 +389,7 @@ void TMainForm1::EnableAllWindows()
         return;
     // A window whose folder switch is pending stays disabled until the switch.
     for (TBrowseForm1 *form : m_browseForms)
-        form->setEnabled(form->WantedFolder().IsEmpty());
+        form->setEnabled(form->Session().WantedFolder().IsEmpty());
     setToolWindowsEnabled(true);
     if (m_activeWindow)
         m_activeWindow->activateWindow();
@@ -430,7 +447,7 @@ void TMainForm1::bringToFront(QWidget *window)
 void TMainForm1::CloseAll()
 {
     for (TBrowseForm1 *form : std::vector<TBrowseForm1 *>(m_browseForms)) {
-        if (!form->QueryCloseFolder())
+        if (!form->Session().QueryCloseFolder())
             return;
     }
     SaveToolWindowVisibility();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ToolHost.h"
+#include "BrowseShell.h"
 
 #include <lib/Path.h>
 #include <lib/controls/GradientCaption.h>
@@ -26,7 +26,7 @@ inline constexpr char MainFormClassName[] = "TMainForm1";
 // tick, purges the thumbnail cache, tells every browse window of changes,
 // disables every window around file operations and ends the program when the
 // last window goes. Window thread only.
-class TMainForm1 : public QWidget, public ToolShell
+class TMainForm1 : public QWidget, public BrowseShell
 {
     Q_OBJECT
 
@@ -46,8 +46,17 @@ public:
     std::function<void()> Terminate = [] { QCoreApplication::exit(0); };
 
     const std::vector<TBrowseForm1 *> &BrowseForms() const { return m_browseForms; }
-    void AddBrowseForm(TBrowseForm1 *form);
-    void RemoveBrowseForm(TBrowseForm1 *form);
+
+    // BrowseShell
+    void AddBrowseWindow(TBrowseForm1 &form) override;
+    void RemoveBrowseWindow(TBrowseForm1 &form) override;
+    std::vector<TBrowseForm1 *> WindowsInFolder(TBrowseForm1 &asking, const CPath &folder) const override;
+    void SetFolderModified(TBrowseForm1 &asking, bool modified) override;
+    void AddToFolderHistories(TBrowseForm1 &asking, const CPath &folder) override;
+    void ClearFolderHistories(TBrowseForm1 &asking) override;
+    void RefreshBrowseWindows(TBrowseForm1 &asking, bool keepTree) override;
+    void UpdateCaptionBars() override;
+    void CloseAll() override;
 
     // ToolShell
     std::vector<ToolBrowser *> BrowseWindows() const override;
@@ -57,15 +66,11 @@ public:
     void RemoveViewer(QWidget *viewer) override;
     TToolForm *ToolWindow(Tool tool) override;
 
-    void UpdateCaptionBars();
     void ReloadShortcutLists(QWidget *skip) override;
     void UpdateFolderWindows(const CPath &folder) override;
     void FileRenamed(const CPath &oldPath, const CPath &newPath) override;
     void ClearCutMarks() override;
     void ReloadOpenWithMenus() override;
-    void SetFolderModified(const CPath &folder, bool modified);
-    void AddToFolderHistories(const CPath &folder);
-    void ClearFolderHistories();
     // Nest: only the outermost pair remembers and restores the active window.
     void DisableAllWindows() override;
     void EnableAllWindows() override;
@@ -86,9 +91,6 @@ public:
     // that names no folder, or one that does not exist (after a warning),
     // only restores the first window.
     void ShowSecondStart(const CString &argument);
-    // "Close All and Exit": asks every browse window in turn; the first that
-    // refuses stops it. The coordinator itself never closes.
-    void CloseAll();
 
     void Timer1Timer();
     void PurgeCacheByPolicy();
@@ -100,6 +102,7 @@ public:
     static void SetPurgeTicks(unsigned ticks);
 
 protected:
+    // Close All; the coordinator itself never closes.
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -127,7 +130,5 @@ private:
     std::unique_ptr<CInstanceWindow> m_instance;
 };
 
-// The coordinator while it lives; null before and after.
-extern TMainForm1 *MainForm1;
 // The folder the first browse window opens; empty lets the window choose.
 extern CPath StartFolder;

@@ -137,14 +137,14 @@ TEST_F(BrowseFormCommandsTest, CommandsAreEnabledExactlyWhenTheyCanRun)
     select(form, 2);
     record(Two, form);
     select(form, 1);
-    form->ScanContext()->SetLoading(true);
+    form->Session().Context()->SetLoading(true);
     record(Loading, form);
-    form->ScanContext()->SetLoading(false);
-    form->ScanContext()->SetSaving(true);
+    form->Session().Context()->SetLoading(false);
+    form->Session().Context()->SetSaving(true);
     record(Saving, form);
     EXPECT_TRUE(form->WaitLabel->isVisibleTo(form));
     EXPECT_FALSE(form->HistoryCombo->isEnabled());
-    form->ScanContext()->SetSaving(false);
+    form->Session().Context()->SetSaving(false);
     form->TakeModified(false);
     form->GoToFolder(root);
     ASSERT_TRUE(waitShown(form, root, 1)) << "root.jpg is the root's one picture";
@@ -227,7 +227,7 @@ TEST_F(BrowseFormCommandsTest, ThePriorityMenuMapsHighestToFiveAndLowestToOne)
     TBrowseForm1 *form = open(full, 1);
     for (int tag = 0; tag < 5; ++tag) {
         run(form, QStringLiteral("Priority%1").arg(tag).toLatin1().constData());
-        EXPECT_EQ(form->ScanPriority(), 5 - tag) << tag;
+        EXPECT_EQ(form->Session().ScanPriority(), 5 - tag) << tag;
         form->UpdateCommandStates();
         EXPECT_TRUE(command(form, QStringLiteral("Priority%1").arg(tag).toLatin1().constData())->isChecked());
     }
@@ -268,7 +268,7 @@ TEST_F(BrowseFormCommandsTest, TheCustomOrderIsWrittenRewrittenAndRestored)
 {
     const CPath full = pictureFolder("Full", 4);
     TBrowseForm1 *form = open(full, 4);
-    form->FolderOptions()->SetInt(TFolderOptions::SortDirection, 1);
+    form->Session().Options()->SetInt(TFolderOptions::SortDirection, 1);
     run(form, "SortBy4");   // file name, descending
     ASSERT_EQ(names(form), (std::vector<std::string>{"p003.jpg", "p002.jpg", "p001.jpg", "p000.jpg"}));
     const CPath orderFile = CThumbSort(full).GetCustomSortFile();
@@ -368,8 +368,8 @@ TEST_F(BrowseFormCommandsTest, DeleteFolderMovesEveryWindowInsideItToTheParent)
     const CPath below = pictureFolder("Parent/Doomed/Below", 1);
     TBrowseForm1 *first = open(doomed, 2);
     TBrowseForm1 *second = open(below, 1);
-    first->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
-    second->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+    first->Session().Options()->SetInt(TFolderOptions::AutoSave, 1);
+    second->Session().Options()->SetInt(TFolderOptions::AutoSave, 1);
     first->SetModified(true);
     ModalScript script({[](QDialog &dialog) { dialog.done(mrYes); }});
 
@@ -527,10 +527,10 @@ TEST_F(BrowseFormCommandsTest, ReloadAsksOnlyWhenTheThumbnailsTookMoreThanFiveSe
     TBrowseForm1 *form = open(full, 3);
     run(form, "Reload1");
     EXPECT_TRUE(boxes.empty()) << "built in a moment: reloaded without a question";
-    ASSERT_TRUE(ServeUntil([&] { return !form->IsLoading() && !form->ScanContext()->GetRescanRequest(); }));
+    ASSERT_TRUE(ServeUntil([&] { return !form->IsLoading() && !form->Session().Context()->GetRescanRequest(); }));
 
     run(form, "Save1");
-    ASSERT_TRUE(ServeUntil([&] { return browseFileRecords(full) == 3 && !form->IsSavePending(); }));
+    ASSERT_TRUE(ServeUntil([&] { return browseFileRecords(full) == 3 && !form->Session().IsSavePending(); }));
     form->close();
     ASSERT_TRUE(ServeUntil([&] { return coordinator->BrowseForms().empty(); }));
     ThumbBitmapCache.Purge(true);   // so that the records come from the file
@@ -541,7 +541,7 @@ TEST_F(BrowseFormCommandsTest, ReloadAsksOnlyWhenTheThumbnailsTookMoreThanFiveSe
     EXPECT_EQ(boxes[0], QStringLiteral("The thumbnails for this folder previously took %1 to create.\n\n"
                                        "Are you sure you want to reload them?")
                             .arg(FormatDuration(7).ToAnsiString()));
-    ASSERT_TRUE(ServeUntil([&] { return !form->IsLoading() && !form->ScanContext()->GetRescanRequest(); }));
+    ASSERT_TRUE(ServeUntil([&] { return !form->IsLoading() && !form->Session().Context()->GetRescanRequest(); }));
     EXPECT_EQ(form->ThumbBox->GetTotalBuildTime(), 7) << "No keeps the thumbnails";
 }
 
@@ -550,13 +550,13 @@ TEST_F(BrowseFormCommandsTest, ADeletedBrowseFileDoesNotComeBackFromASaveAskedBe
     const CPath full = pictureFolder("Full", 2);
     TBrowseForm1 *form = open(full, 2);
     run(form, "Save1");
-    ASSERT_TRUE(ServeUntil([&] { return browseFileRecords(full) == 2 && !form->IsSavePending(); }));
+    ASSERT_TRUE(ServeUntil([&] { return browseFileRecords(full) == 2 && !form->Session().IsSavePending(); }));
     form->SetModified(true);
-    form->ScanContext()->SetSaveRequest(true);
+    form->Session().Context()->SetSaveRequest(true);
     boxAnswer = IDYES;
     run(form, "DeleteBrowseFile1");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(ServeUntil([&] { return !form->IsSavePending(); }));
+    EXPECT_TRUE(ServeUntil([&] { return !form->Session().IsSavePending(); }));
     EXPECT_EQ(browseFileRecords(full), -1);
     EXPECT_FALSE(form->IsModified());
 
@@ -573,7 +573,7 @@ TEST_F(BrowseFormCommandsTest, TurningDownTheReloadAfterNewPreferencesPutsTheOld
 {
     const CPath full = pictureFolder("Full", 2);
     TBrowseForm1 *form = open(full, 2);
-    const int32_t size = form->FolderOptions()->GetInt(TFolderOptions::ThumbnailSize);
+    const int32_t size = form->Session().Options()->GetInt(TFolderOptions::ThumbnailSize);
     CPath asked;
     bool loading = true;
     RegisterTool(Tool::Preferences, {.command = [&](ToolBrowser &browser) {
@@ -594,8 +594,8 @@ TEST_F(BrowseFormCommandsTest, TurningDownTheReloadAfterNewPreferencesPutsTheOld
         << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("\tDraft Quality\n\n")));
     EXPECT_EQ(boxes[1], QStringLiteral("The thumbnail size, quality and sharpness\nhave been restored to their original settings"));
-    EXPECT_EQ(form->FolderOptions()->GetInt(TFolderOptions::ThumbnailSize), size);
-    EXPECT_EQ(form->FolderOptions()->GetInt(TFolderOptions::DraftThumbnails), 0);
+    EXPECT_EQ(form->Session().Options()->GetInt(TFolderOptions::ThumbnailSize), size);
+    EXPECT_EQ(form->Session().Options()->GetInt(TFolderOptions::DraftThumbnails), 0);
 }
 
 TEST_F(BrowseFormCommandsTest, CommandsThatCannotDoTheirWorkSaySo)
@@ -752,7 +752,7 @@ TEST_F(BrowseFormCommandsTest, ASortRepaintsEveryThumbnailThatChanged)
 {
     const CPath full = pictureFolder("Full", 6);
     TBrowseForm1 *form = open(full, 6);
-    form->FolderOptions()->SetInt(TFolderOptions::SortProperty, CThumbSort::FileName);
+    form->Session().Options()->SetInt(TFolderOptions::SortProperty, CThumbSort::FileName);
     QCoreApplication::processEvents();
     PaintedRegion painted(form->ThumbBox->Client());
     run(form, "Descending1");

@@ -34,7 +34,7 @@ TEST_F(BrowseFormTest, OpensTheFolderAndSavesItsBrowseFileWhenLeftWithAutoSave)
     TBrowseForm1 *form = open(first, 3);
     EXPECT_EQ(form->windowTitle(), QString(CString(first + CaptionSuffix).ToAnsiString()));
     EXPECT_TRUE(form->IsModified()) << "new thumbnails differ from the (missing) browse file";
-    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+    form->Session().Options()->SetInt(TFolderOptions::AutoSave, 1);
 
     form->GoToFolder(second);
     ASSERT_TRUE(waitShown(form, second, 2));
@@ -52,10 +52,10 @@ TEST_F(BrowseFormTest, LeavingAFolderReplacesALinkInItsBrowseFilesPlace)
     const CPath first = pictureFolder("First", 3);
     const CPath second = pictureFolder("Second", 2);
     TBrowseForm1 *form = open(first, 3);
-    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+    form->Session().Options()->SetInt(TFolderOptions::AutoSave, 1);
     form->GoToFolder(second);
     ASSERT_TRUE(waitShown(form, second, 2));
-    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+    form->Session().Options()->SetInt(TFolderOptions::AutoSave, 1);
 
     const std::string browseFile = host("First/Thumbnail.zilo");
     const std::string moved = host("Elsewhere/own.zilo");
@@ -67,7 +67,7 @@ TEST_F(BrowseFormTest, LeavingAFolderReplacesALinkInItsBrowseFilesPlace)
 
     form->GoToFolder(first);
     ASSERT_TRUE(waitShown(form, first, 4));
-    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+    form->Session().Options()->SetInt(TFolderOptions::AutoSave, 1);
     form->GoToFolder(second);
     ASSERT_TRUE(waitShown(form, second, 2));
     EXPECT_TRUE(boxes.empty());
@@ -85,11 +85,11 @@ TEST_F(BrowseFormTest, CancelInTheSaveQuestionKeepsTheFolderAndTheTree)
     ModalScript script({[](QDialog &dialog) { dialog.done(mrCancel); }});
 
     form->GoToFolder(second);
-    ASSERT_EQ(script.shown(), std::vector<QString>{"SaveQueryForm1"}) << form->WantedFolder().c_str() << " boxes " << boxes.size() << " autosave " << form->FolderOptions()->GetInt(TFolderOptions::AutoSave);
+    ASSERT_EQ(script.shown(), std::vector<QString>{"SaveQueryForm1"}) << form->Session().WantedFolder().c_str() << " boxes " << boxes.size() << " autosave " << form->Session().Options()->GetInt(TFolderOptions::AutoSave);
     for (int tick = 0; tick < 5; ++tick)
         coordinator->Timer1Timer();
     EXPECT_EQ(form->ShownFolder(), first);
-    EXPECT_TRUE(form->WantedFolder().IsEmpty());
+    EXPECT_TRUE(form->Session().WantedFolder().IsEmpty());
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(form->DirTreeView->GetDirectory(), first.ToAnsiString());
     EXPECT_EQ(form->ThumbBox->Count(), 2);
@@ -115,7 +115,7 @@ TEST_F(BrowseFormTest, EnterInTheFolderBoxAsksOnce)
         ModalScript script({[](QDialog &dialog) { dialog.done(mrCancel); }});
         pressEnter(form->HistoryCombo->lineEdit());
         EXPECT_EQ(script.shown(), std::vector<QString>{"SaveQueryForm1"});
-        EXPECT_TRUE(form->WantedFolder().IsEmpty());
+        EXPECT_TRUE(form->Session().WantedFolder().IsEmpty());
     }
     {
         // Another request while the question is open stacks no second box.
@@ -125,7 +125,7 @@ TEST_F(BrowseFormTest, EnterInTheFolderBoxAsksOnce)
         }});
         pressEnter(form->HistoryCombo->lineEdit());
         EXPECT_EQ(script.shown(), std::vector<QString>{"SaveQueryForm1"});
-        EXPECT_TRUE(form->WantedFolder().IsEmpty());
+        EXPECT_TRUE(form->Session().WantedFolder().IsEmpty());
     }
     ModalScript script({[](QDialog &dialog) { dialog.done(mrNo); }});
     form->HistoryCombo->setEditText(second.ToAnsiString());
@@ -140,13 +140,13 @@ TEST_F(BrowseFormTest, AnEmptyFolderWithABrowseFileAsksToDeleteIt)
     const CPath first = pictureFolder("First", 1);
     const CPath second = pictureFolder("Second", 1);
     TBrowseForm1 *form = open(first, 1);
-    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+    form->Session().Options()->SetInt(TFolderOptions::AutoSave, 1);
     form->GoToFolder(second);
     ASSERT_TRUE(waitShown(form, second, 1));
     ASSERT_EQ(browseFileRecords(first), 1);
 
     // Back to the first folder, whose picture has gone meanwhile.
-    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 0);
+    form->Session().Options()->SetInt(TFolderOptions::AutoSave, 0);
     form->TakeModified(false);
     std::filesystem::remove(host("First/p000.jpg"));
     form->GoToFolder(first);
@@ -154,10 +154,10 @@ TEST_F(BrowseFormTest, AnEmptyFolderWithABrowseFileAsksToDeleteIt)
     // update after the load finds it gone.
     ASSERT_TRUE(ServeUntil([&] { return form->ShownFolder() == first && form->ThumbBox->Count() == 1; }));
     ASSERT_TRUE(ServeUntil([&] {
-        return form->ScanContext() && !form->IsLoading() && form->ThumbBox->Count() == 0
+        return form->Session().Context() && !form->IsLoading() && form->ThumbBox->Count() == 0
             && form->StatusText().contains(QStringLiteral("0 images"));
     }));
-    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 0);
+    form->Session().Options()->SetInt(TFolderOptions::AutoSave, 0);
     form->TakeModified(true);
     boxAnswer = IDYES;
 
@@ -177,10 +177,10 @@ TEST_F(BrowseFormTest, ASwitchRequestedWhileOneIsPendingIsIgnored)
     form->TakeModified(false);
 
     form->GoToFolder(second);
-    EXPECT_EQ(form->WantedFolder(), second);
+    EXPECT_EQ(form->Session().WantedFolder(), second);
     EXPECT_FALSE(form->isEnabled()) << "no input until the switch is done";
     form->GoToFolder(third);
-    EXPECT_EQ(form->WantedFolder(), second);
+    EXPECT_EQ(form->Session().WantedFolder(), second);
     ASSERT_TRUE(waitShown(form, second, 2));
 }
 
@@ -191,16 +191,16 @@ TEST_F(BrowseFormTest, PathsThatCannotBeOpenedAreRefused)
     const QColor normal = form->HistoryCombo->palette().color(QPalette::Base);
     for (const char *path : {"C:", "Pictures", ""}) {
         form->GoToFolder(CPath(path));
-        EXPECT_TRUE(form->WantedFolder().IsEmpty()) << path;
+        EXPECT_TRUE(form->Session().WantedFolder().IsEmpty()) << path;
     }
     EXPECT_EQ(form->HistoryCombo->palette().color(QPalette::Base), normal);
 
     form->GoToFolder(windows("Missing"));
-    EXPECT_TRUE(form->WantedFolder().IsEmpty());
+    EXPECT_TRUE(form->Session().WantedFolder().IsEmpty());
     EXPECT_EQ(form->HistoryCombo->palette().color(QPalette::Base), QColor(0xDC, 0xDC, 0xFF)) << "a missing folder is shown light red";
 
     form->GoToFolder(first);
-    EXPECT_TRUE(form->WantedFolder().IsEmpty()) << "the shown folder again does nothing";
+    EXPECT_TRUE(form->Session().WantedFolder().IsEmpty()) << "the shown folder again does nothing";
     EXPECT_EQ(form->HistoryCombo->palette().color(QPalette::Base), normal);
 }
 
@@ -208,7 +208,7 @@ TEST_F(BrowseFormTest, AWindowClosedWhileItsFolderIsSavedGoesOnlyOnceTheFileIsWr
 {
     const CPath first = pictureFolder("First", 4);
     TBrowseForm1 *form = open(first, 4);
-    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+    form->Session().Options()->SetInt(TFolderOptions::AutoSave, 1);
     int recordsAtDestruction = -3;
     QObject::connect(form, &QObject::destroyed, [&] { recordsAtDestruction = browseFileRecords(first); });
     QPointer<TBrowseForm1> watched(form);
@@ -244,7 +244,7 @@ TEST_F(BrowseFormTest, AMessageOfTheOldFoldersWorkerNeverReachesTheNextFolder)
     const CPath stray = writeJpegFile("Elsewhere/stray.jpg", 32, 32);
     TBrowseForm1 *form = open(first, 1);
     form->TakeModified(false);
-    CScanThumbProgressContext *old = form->ScanContext();
+    CScanThumbProgressContext *old = form->Session().Context();
     old->AddRef();
     CThumbBitmap *record = FindOrCreateThumbBitmap(stray);
 
@@ -254,7 +254,7 @@ TEST_F(BrowseFormTest, AMessageOfTheOldFoldersWorkerNeverReachesTheNextFolder)
     form->GoToFolder(second);
     coordinator->Timer1Timer();
     EXPECT_TRUE(old->IsTerminated()) << "the tick stopped the old folder's scan";
-    EXPECT_NE(form->ScanContext(), old);
+    EXPECT_NE(form->Session().Context(), old);
     ASSERT_TRUE(waitShown(form, second, 1));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(form->ThumbBox->Count(), 1);
@@ -451,7 +451,7 @@ TEST_F(BrowseFormTest, TheFolderBoxTakesHostPathsAndNamesAFolderThatIsNotThere)
         boxes.clear();
         apply(row.typed);
         EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Folder '%1' does not exist").arg(row.named.ToAnsiString())});
-        EXPECT_TRUE(form->WantedFolder().IsEmpty());
+        EXPECT_TRUE(form->Session().WantedFolder().IsEmpty());
         EXPECT_EQ(form->ShownFolder(), second);
         EXPECT_EQ(form->HistoryCombo->palette().color(QPalette::Base), QColor(0xDC, 0xDC, 0xFF));
     }
@@ -602,7 +602,7 @@ TEST_F(BrowseFormTest, PicturesAddedWhileTheFolderWasClosedAppearWhenItOpens)
 {
     const CPath first = pictureFolder("First", 2);
     TBrowseForm1 *form = open(first, 2);
-    form->FolderOptions()->SetInt(TFolderOptions::AutoSave, 1);
+    form->Session().Options()->SetInt(TFolderOptions::AutoSave, 1);
     form->close();
     ASSERT_TRUE(ServeUntil([&] { return coordinator->BrowseForms().empty(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -628,7 +628,7 @@ TEST_F(BrowseFormTest, ReloadBuildsEveryThumbnailAgainAndUpdateOnlyWhatChanged)
     const CPath first = pictureFolder("First", 3);
     TBrowseForm1 *form = open(first, 3);
     auto rescanDone = [&] {
-        return ServeUntil([&] { return !form->ScanContext()->GetRescanRequest() && !form->IsLoading(); });
+        return ServeUntil([&] { return !form->Session().Context()->GetRescanRequest() && !form->IsLoading(); });
     };
     form->TakeModified(false);
     form->Update(false);
@@ -655,8 +655,8 @@ TEST_F(BrowseFormTest, TheSortOrderOfTheFolderReordersTheThumbnailsAndKeepsTheSe
     form->ThumbBox->Thumbnail(0)->SetSelected(true);
     form->TakeModified(false);
 
-    form->FolderOptions()->SetInt(TFolderOptions::SortProperty, CThumbSort::FileName);
-    form->FolderOptions()->SetInt(TFolderOptions::SortDirection, 1);
+    form->Session().Options()->SetInt(TFolderOptions::SortProperty, CThumbSort::FileName);
+    form->Session().Options()->SetInt(TFolderOptions::SortDirection, 1);
     form->ApplySortOrder();
     EXPECT_EQ(names(), (std::vector<std::string>{"p002.jpg", "p001.jpg", "p000.jpg"}));
     EXPECT_TRUE(form->ThumbBox->Thumbnail(2)->Selected()) << "the selection follows its picture";

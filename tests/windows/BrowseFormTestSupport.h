@@ -4,7 +4,6 @@
 #include "../WindowThreadQueue.h"
 
 #include <Source/Glob.h>
-#include <Source/engine/BrowseFile.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ThumbBox.h>
 #include <Source/engine/ThumbProgressContext.h>
@@ -32,11 +31,7 @@ protected:
             boxes.push_back(text);
             return boxAnswer;
         });
-        // A dialog that a test does not answer would wait for ever.
-        SetModalResponder([](QDialog &dialog) {
-            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
-            dialog.reject();
-        });
+        FailUnansweredDialogs();
         coordinator = std::make_unique<TMainForm1>();
         coordinator->Terminate = [this] { ++terminated; };
     }
@@ -56,15 +51,6 @@ protected:
         FileDialogTest::TearDown();
     }
 
-    // A folder of C: with count pictures, made for the test.
-    static CPath pictureFolder(const QString &name, int count)
-    {
-        std::filesystem::create_directories(host(name));
-        for (int index = 0; index < count; ++index)
-            writeJpegFile(QStringLiteral("%1/p%2.jpg").arg(name).arg(index, 3, 10, QChar('0')), 64, 48);
-        return windows(name);
-    }
-
     // A window on folder, once it shows count thumbnails and its scan is idle.
     TBrowseForm1 *open(const CPath &folder, int count)
     {
@@ -75,25 +61,9 @@ protected:
     static bool waitShown(TBrowseForm1 *form, const CPath &folder, int count)
     {
         return ServeUntil([&] {
-            return form->ShownFolder() == folder && form->ScanContext() && !form->IsLoading()
+            return form->ShownFolder() == folder && form->Session().Context() && !form->IsLoading()
                 && form->ThumbBox->Count() == count && form->isEnabled();
         });
-    }
-
-    // The records in folder's browse file; -1 when there is none.
-    static int browseFileRecords(const CPath &folder)
-    {
-        if (!GetBrowseFilePath(folder).GetFileExists())
-            return -1;
-        auto *context = new CThumbProgressContext(HWND(), nullptr);
-        int records = -2;
-        {
-            CBrowseFile file(folder);
-            if (file.Load(context))
-                records = int(file.Records().size());
-        }
-        context->Release();
-        return records;
     }
 
     std::unique_ptr<TMainForm1> coordinator;

@@ -3,7 +3,9 @@
 #include "ModalScript.h"
 #include "../engine/ThumbTestSupport.h"
 
+#include <Source/engine/BrowseFile.h>
 #include <Source/engine/Memo.h>
+#include <Source/engine/ThumbProgressContext.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <platform/HostPath.h>
 #include <platform/StringList.h>
@@ -71,6 +73,31 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(host(name)).parent_path());
         WriteHostFile(host(name), bytes);
         return windows(name);
+    }
+
+    // A folder of C: with count pictures, made for the test.
+    static CPath pictureFolder(const QString &name, int count)
+    {
+        std::filesystem::create_directories(host(name));
+        for (int index = 0; index < count; ++index)
+            writeJpegFile(QStringLiteral("%1/p%2.jpg").arg(name).arg(index, 3, 10, QChar('0')), 64, 48);
+        return windows(name);
+    }
+
+    // The records in folder's browse file; -1 when there is none.
+    static int browseFileRecords(const CPath &folder)
+    {
+        if (!GetBrowseFilePath(folder).GetFileExists())
+            return -1;
+        auto *context = new CThumbProgressContext(HWND(), nullptr);
+        int records = -2;
+        {
+            CBrowseFile file(folder);
+            if (file.Load(context))
+                records = int(file.Records().size());
+        }
+        context->Release();
+        return records;
     }
 
     static std::string picsHost(const std::string &name) { return TestHostFolder() + "/Pics/" + name; }

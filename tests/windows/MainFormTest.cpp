@@ -291,10 +291,10 @@ TEST_F(MainFormTest, BroadcastsReachTheWindowsOfTheFolder)
     EXPECT_TRUE(two->IsModified());
     EXPECT_FALSE(other->IsModified());
 
-    coordinator->AddToFolderHistories(windows("Third"));
+    coordinator->AddToFolderHistories(*one, windows("Third"));
     for (TBrowseForm1 *form : {one, two, other})
         EXPECT_GE(form->HistoryCombo->findText(windows("Third").ToAnsiString()), 0);
-    coordinator->ClearFolderHistories();
+    coordinator->ClearFolderHistories(*one);
     EXPECT_EQ(other->HistoryCombo->count(), 0);
     EXPECT_EQ(other->HistoryCombo->currentText(), second.ToAnsiString());
 }

@@ -44,6 +44,16 @@ private:
     std::vector<QString> m_shown;
 };
 
+// Until a ModalScript takes over, every dialog shown fails the test and is
+// cancelled: one that nothing answers would wait for ever.
+inline void FailUnansweredDialogs()
+{
+    SetModalResponder([](QDialog &dialog) {
+        ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+        dialog.reject();
+    });
+}
+
 // The named child of a dialog, which the test expects to exist.
 template<typename Widget>
 Widget *Child(QDialog &dialog, const char *name)
