@@ -86,8 +86,8 @@ double decodeFloor(const fs::path &photo)
     return median(times);
 }
 
-// What the viewer does with the file before it lays out and paints; -1 when
-// the file does not load.
+// What the viewer does with the file before it paints: the header, then the
+// pixels into the bitmap; -1 when the file does not load.
 double loadToBitmap(const CPath &path)
 {
     bool loaded = true;
@@ -95,9 +95,8 @@ double loadToBitmap(const CPath &path)
     for (int run = 0; run < Runs; ++run)
         times.push_back(timed([&] {
             const std::unique_ptr<CPicture> picture(CPicture::New(path));
-            TProgressContext progress;
-            loaded = loaded && picture && picture->LoadFromFile(path, progress) && picture->buffer
-                     && !CBitmap(picture->buffer, CSize(int(picture->width), int(picture->height))).IsEmpty();
+            CBitmap bitmap;
+            loaded = loaded && picture && picture->GetDimensions(path) && picture->LoadIntoBitmap(path, bitmap);
         }));
     return loaded ? median(times) : -1;
 }

@@ -81,13 +81,8 @@ struct TStillLoad
     // Worker thread.
     void decode()
     {
-        TProgressContext progress;
-        if (!picture->LoadFromFile(path, progress) || !picture->buffer)
-            return;
-        auto decoded = std::make_unique<CBitmap>(picture->buffer, CSize(int(picture->width), int(picture->height)));
-        picture->SetBuffer(nullptr);
-        // A picture too large to allocate stays "could not be loaded".
-        if (!decoded->IsEmpty())
+        auto decoded = std::make_unique<CBitmap>();
+        if (picture->LoadIntoBitmap(path, *decoded))
             bitmap = std::move(decoded);
     }
 };

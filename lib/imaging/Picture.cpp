@@ -1,5 +1,6 @@
 #include "Picture.h"
 
+#include "Bitmap.h"
 #include "ImgLib.h"
 #include <lib/AviFile.h>
 #include <lib/ProgressContext.h>
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 const char *const GifTiffEnablingFileName = "GifTiff.key";
@@ -119,6 +121,20 @@ bool CPicture::LoadFromFile(const CPath &path, TProgressContext &)
     width = decodedWidth;
     height = decodedHeight;
     return true;
+}
+
+bool CPicture::LoadIntoBitmap(const CPath &path, CBitmap &bitmap)
+{
+    bitmap.DeleteBuffers();
+    TProgressContext progress;
+    try {
+        if (LoadFromFile(path, progress))
+            bitmap.BitmapFromRGB(buffer, CSize(int(width), int(height)));
+    } catch (const std::bad_alloc &) {
+        // too large to allocate: not loaded
+    }
+    SetBuffer(nullptr);
+    return !bitmap.IsEmpty();
 }
 
 bool CPicture::LoadReducedFromFile(const CPath &path, const WantedSize &, TProgressContext &progress)
@@ -373,6 +389,37 @@ HGLOBAL CPictureJPG::ReadImageFile(HIMGSRC source)
 uint32_t CPictureJPG::WriteImageFile(HIMGDEST destination) const
 {
     return ImgWriteRGBToJPG(destination, buffer, width, height, quality, progressive ? 1 : 0);
+}
+
+// The rows go bottom-up into the bitmap in its own byte order: a photograph
+// is neither copied nor converted after its decode.
+bool CPictureJPG::LoadIntoBitmap(const CPath &path, CBitmap &bitmap)
+{
+    SetBuffer(nullptr);
+    bitmap.DeleteBuffers();
+    if (FileIsBad(path))
+        return false;
+    HIMGSRC source = ImgOpenFileSource(path.c_str());
+    if (!source)
+        return false;
+    const ImgRowAllocator rows = [&bitmap](uint32_t rowWidth, uint32_t rowCount) {
+        try {
+            if (!bitmap.PrepareForPixels(CSize(int(rowWidth), int(rowCount))))
+                return ImgRowTarget();
+        } catch (const std::bad_alloc &) {
+            return ImgRowTarget();   // too large to allocate: not loaded
+        }
+        const ptrdiff_t stride = CBitmap::GetBytesNextLine(int(rowWidth), 24);
+        return ImgRowTarget{bitmap.GetBits() + (ptrdiff_t(rowCount) - 1) * stride, -stride};
+    };
+    const bool loaded = ImgReadJPGToBGRRows(source, rows, &width, &height) != 0;
+    ImgCloseSource(source);
+    if (!loaded) {
+        bitmap.DeleteBuffers();
+        return false;
+    }
+    bits = 24;
+    return true;
 }
 
 bool CPictureJPG::LoadReducedFromFile(const CPath &path, const WantedSize &wanted, TProgressContext &)
