@@ -3,6 +3,7 @@
 #include "../Source/GlobTestSupport.h"
 #include "../WindowThreadQueue.h"
 
+#include <Source/Glob.h>
 #include <Source/engine/ZiloOptions.h>
 #include <Source/tools/ViewerForm.h>
 #include <Source/tools/ViewerSettingsForm.h>
@@ -331,6 +332,43 @@ TEST_F(ViewerFormTest, APictureDecodedForAFileNoLongerShownIsDropped)
         case Then::Close: break;
         }
     }
+}
+
+// While the pixels are decoded the commands find no picture, as they find
+// none in a file that did not load: nothing is changed, asked, saved or
+// written, and the picture then arrives as the file holds it.
+TEST_F(ViewerFormTest, TheCommandsDoNothingWhileThePictureDecodes)
+{
+    const CPath path = writeJpeg("d.jpg", 40, 30, gradient(40, 30));
+    const QByteArray file = ReadHostFile(TestHostFolder() + "/d.jpg");
+    m_viewers.push_back(std::make_unique<TViewerForm1>(path));
+    TViewerForm1 &viewer = *m_viewers.back();
+    const QKeyCombination keys[] = {
+        Qt::Key_H, Qt::Key_V, Qt::Key_N, Qt::Key_M, Qt::Key_R, Qt::Key_T, Qt::Key_B, Qt::Key_S,
+        Qt::Key_I, Qt::CTRL | Qt::Key_I, Qt::Key_C, Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_S, Qt::Key_F12,
+    };
+    ModalScript dialogs;
+    MessageBoxScript boxes;
+    for (const QKeyCombination key : keys) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        ASSERT_TRUE(viewer.Loading()) << "the decode must still be under way";
+        QTest::keyClick(&viewer, key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(viewer.Bitmap());
+        EXPECT_EQ(viewer.PaintBox->size(), QSize(40, 30));
+    }
+    ASSERT_TRUE(viewer.Loading());
+    EXPECT_FALSE(viewer.SaveToPath(CPath(CString(TestWindowsPath("copy.png")))));
+    viewer.SetAsWallpaper1Click();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(ReadHostFile(TestHostFolder() + "/d.jpg"), file);
+    EXPECT_FALSE(std::filesystem::exists(TestHostFolder() + "/copy.png"));
+    EXPECT_FALSE(WallpaperPath().GetFileExists());
+
+    waitForPicture(viewer);
+    ASSERT_TRUE(viewer.Bitmap());
+    EXPECT_EQ(pixelsOf(*viewer.Bitmap()), decodedJpeg(path));
+    EXPECT_EQ(viewer.StatusPanel0->text(), "40x30 24-bit");
 }
 
 // A file whose header reads but whose pixels do not is laid out at its size
