@@ -75,14 +75,14 @@ struct TStillLoad
 {
     CPath path;
     std::unique_ptr<CPicture> picture;   // the worker's from its start
-    std::atomic<bool> unwanted{false};   // the viewer moved on or closed
+    std::atomic<bool> unwanted{false};   // the viewer moved on or closed: the decode stops
     std::unique_ptr<CBitmap> bitmap;     // the worker's result; null when the file did not decode
 
     // Worker thread.
     void decode()
     {
         auto decoded = std::make_unique<CBitmap>();
-        if (picture->LoadIntoBitmap(path, *decoded))
+        if (picture->LoadIntoBitmap(path, *decoded, &unwanted))
             bitmap = std::move(decoded);
     }
 };
@@ -105,8 +105,7 @@ protected:
     void Execute() override
     {
         InitImageLibrary();
-        if (!m_load->unwanted)
-            m_load->decode();
+        m_load->decode();
         PostMessageIf(m_viewer, StillPictureDecoded, 0, 0, [load = m_load] { return !load->unwanted; });
     }
 

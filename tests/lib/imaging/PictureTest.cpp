@@ -420,6 +420,28 @@ TEST(CPicture, LoadIntoBitmapOfAFileThatDoesNotDecodeLeavesItEmpty)
     }
 }
 
+// A stop flag that is not set reads through; one that is set ends the load
+// as a failure, JPEG by its source and the other kinds before they begin.
+TEST(CPicture, LoadIntoBitmapEndsWhenStopped)
+{
+    TProgressContext progress;
+    for (const int filterIndex : {2, 3}) {
+        SCOPED_TRACE(filterIndex);
+        const CPath path = pathOf("stop" + std::string(CPicture::ExtFromFilterIndex(filterIndex).c_str()));
+        std::unique_ptr<CPicture> saved(CPicture::New(filterIndex));
+        fill(*saved, NoiseImage(37, 21));
+        ASSERT_TRUE(saved->SaveToFile(path, progress));
+        for (const bool stopped : {false, true}) {
+            SCOPED_TRACE(stopped);
+            const std::atomic<bool> stop{stopped};
+            std::unique_ptr<CPicture> picture(CPicture::New(path));
+            CBitmap bitmap;
+            EXPECT_EQ(picture->LoadIntoBitmap(path, bitmap, &stop), !stopped);
+            EXPECT_EQ(bitmap.IsEmpty(), stopped);
+        }
+    }
+}
+
 TEST(CPicture, SaveOfAKindWithoutAWriterLeavesTheOldFile)
 {
     TProgressContext progress;
