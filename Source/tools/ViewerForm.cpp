@@ -16,6 +16,7 @@
 #include <lib/controls/NewScrollBox.h>
 #include <lib/imaging/Bitmap.h>
 #include <lib/imaging/Picture.h>
+#include <platform/Debug.h>
 #include <platform/FileDialog.h>
 #include <platform/HostPath.h>
 #include <platform/Messages.h>
@@ -105,7 +106,12 @@ protected:
     void Execute() override
     {
         InitImageLibrary();
-        m_load->decode();
+        // A decode that raises has failed: the viewer still hears of it, and says so.
+        try {
+            m_load->decode();
+        } catch (const std::exception &error) {
+            OutputDebugStringA(error.what());
+        }
         PostMessageIf(m_viewer, StillPictureDecoded, 0, 0, [load = m_load] { return !load->unwanted; });
     }
 
