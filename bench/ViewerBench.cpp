@@ -24,7 +24,6 @@
 
 #include <Source/Glob.h>
 #include <Source/tools/ViewerForm.h>
-#include <lib/ProgressContext.h>
 #include <lib/controls/NewScrollBox.h>
 #include <lib/imaging/Bitmap.h>
 #include <lib/imaging/Picture.h>
