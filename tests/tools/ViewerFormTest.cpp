@@ -11,7 +11,6 @@
 #include <lib/controls/NewScrollBox.h>
 #include <lib/ProgressContext.h>
 #include <lib/imaging/Bitmap.h>
-#include <lib/imaging/ImgIO.h>
 #include <lib/imaging/Picture.h>
 #include <platform/Thread.h>
 
