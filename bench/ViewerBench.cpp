@@ -6,8 +6,12 @@
 // - the viewer's load alone, from the file to the bitmap it paints, to set
 //   beside the floor;
 // - from making the viewer to the first paint that shows the picture,
-//   against the floor plus the window's show delay (250 ms, which the
-//   decoding overlaps) plus 100 ms;
+//   against the floor plus 100 ms; the window shows itself at its first
+//   timer tick, 250 ms after it is made, so a decode quicker than that is
+//   measured against the tick plus 100 ms;
+// - the window thread's longest step from making the viewer to that paint
+//   (the longest gap between two firings of a 1 ms timer, with the thread's
+//   CPU time in it), against 50 ms: the browse window answers meanwhile;
 // - each effect with the repaint it causes, against 150 ms (flips,
 //   negative, monochrome, a quarter turn) or 600 ms (blur, sharpen,
 //   brightness, contrast);
@@ -16,10 +20,10 @@
 // and ZILO_PROGRAM_FOLDER are set.
 
 #include "BenchEnvironment.h"
+#include "StepWatch.h"
 
 #include <Source/Glob.h>
 #include <Source/tools/ViewerForm.h>
-#include <lib/ProgressContext.h>
 #include <lib/controls/NewScrollBox.h>
 #include <lib/imaging/Bitmap.h>
 #include <lib/imaging/Picture.h>
@@ -81,8 +85,8 @@ double decodeFloor(const fs::path &photo)
     return median(times);
 }
 
-// What the viewer does with the file before it lays out and paints; -1 when
-// the file does not load.
+// What the viewer does with the file before it paints: the header, then the
+// pixels into the bitmap; -1 when the file does not load.
 double loadToBitmap(const CPath &path)
 {
     bool loaded = true;
@@ -90,26 +94,30 @@ double loadToBitmap(const CPath &path)
     for (int run = 0; run < Runs; ++run)
         times.push_back(timed([&] {
             const std::unique_ptr<CPicture> picture(CPicture::New(path));
-            TProgressContext progress;
-            loaded = loaded && picture && picture->LoadFromFile(path, progress) && picture->buffer
-                     && !CBitmap(picture->buffer, CSize(int(picture->width), int(picture->height))).IsEmpty();
+            CBitmap bitmap;
+            loaded = loaded && picture && picture->GetDimensions(path) && picture->LoadIntoBitmap(path, bitmap);
         }));
     return loaded ? median(times) : -1;
 }
 
-// Waits until the picture has been painted on the screen once.
-class FirstPaint : public QObject
+// Notes the viewer's first paint that shows its picture, not the empty box
+// shown while the picture is decoded.
+class PicturePaint : public QObject
 {
 public:
+    explicit PicturePaint(const TViewerForm1 &viewer) : m_viewer(viewer) {}
     bool painted = false;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && m_viewer.Bitmap())
             painted = true;
         return false;
     }
+
+private:
+    const TViewerForm1 &m_viewer;
 };
 
 void report(const char *figure, double ms, double limit)
@@ -134,25 +142,36 @@ int run(const fs::path &photo)
     std::printf("%-28s %8.1f ms\n", "load: file to bitmap", load);
 
     std::vector<double> opens;
+    std::vector<double> openSteps;
+    std::vector<double> openStepCpus;
     for (int run = 0; run < Runs; ++run) {
-        FirstPaint paint;
+        TStepWatch watch;
         QElapsedTimer clock;
+        watch.start();
         clock.start();
         auto *viewer = new TViewerForm1(path);
+        PicturePaint paint(*viewer);
         viewer->PaintBox->installEventFilter(&paint);
-        while (!paint.painted)
+        while (!paint.painted && (viewer->Loading() || viewer->Bitmap()))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         opens.push_back(double(clock.nsecsElapsed()) / 1e6);
+        watch.stop();
+        openSteps.push_back(watch.longestWall());
+        openStepCpus.push_back(watch.longestCpu());
         if (!viewer->Bitmap()) {
             std::fprintf(stderr, "ViewerBench: the viewer could not load %s\n", photo.c_str());
             return 1;
         }
         delete viewer;
     }
-    report("open to first paint", median(opens), floor + ShowDelayMs + 100);
+    report("open to first paint", median(opens), std::max(floor, ShowDelayMs) + 100);
+    report("longest window step", median(openSteps), 50);
+    std::printf("%-28s %8.1f ms\n", "  its CPU time", median(openStepCpus));
 
     TViewerForm1 viewer(path);
     viewer.show();
+    while (viewer.Loading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     struct Effect
     {

@@ -16,8 +16,11 @@
 #include <lib/controls/NewScrollBox.h>
 #include <lib/imaging/Bitmap.h>
 #include <lib/imaging/Picture.h>
+#include <platform/Debug.h>
 #include <platform/FileDialog.h>
+#include <platform/Messages.h>
 #include <platform/SystemMetrics.h>
+#include <platform/Thread.h>
 #include <platform/Wallpaper.h>
 
 #include <QAction>
@@ -34,6 +37,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -48,6 +52,9 @@ constexpr int PictureMargin = 4;
 // The step of Home, End, Page Up and Page Down.
 constexpr int ScrollPageStep = 32;
 constexpr double RadiansPerDegree = 0.017453292519943295;
+// The worker has decoded the viewer's current TStillLoad: a load the viewer
+// gave up is marked unwanted, and its message dropped before it is handled.
+constexpr UINT StillPictureDecoded = WM_APP;
 
 // The viewers' settings and how many viewers share them.
 std::unique_ptr<TViewerOptions> s_options;
@@ -57,6 +64,70 @@ bool isMovie(const CPath &path)
 {
     const CString ext = path.GetExtPart();
     return ext.CompareNoCase(".avi") == 0 || ext.CompareNoCase(".mpg") == 0 || ext.CompareNoCase(".mpeg") == 0;
+}
+
+} // namespace
+
+// One file's picture, decoded by a worker for a viewer. The window thread
+// makes it, from the file's header, and reads bitmap only once the worker's
+// message has arrived.
+struct TStillLoad
+{
+    CPath path;
+    std::unique_ptr<CPicture> picture;   // the worker's from its start
+    std::atomic<bool> unwanted{false};   // the viewer moved on or closed: the decode stops
+    std::unique_ptr<CBitmap> bitmap;     // the worker's result; null when the file did not decode
+
+    // Worker thread.
+    void decode()
+    {
+        auto decoded = std::make_unique<CBitmap>();
+        if (picture->LoadIntoBitmap(path, *decoded, &unwanted))
+            bitmap = std::move(decoded);
+    }
+};
+
+namespace {
+
+// Decodes one still picture and posts it to its viewer. Frees itself when it
+// ends; a result nobody wants any more is dropped unread and freed with the
+// last reference to it.
+class TStillLoadThread : public TThread
+{
+public:
+    TStillLoadThread(HWND viewer, std::shared_ptr<TStillLoad> load) : m_viewer(viewer), m_load(std::move(load))
+    {
+        SetFreeOnTerminate(true);
+        Resume();
+    }
+
+protected:
+    void Execute() override
+    {
+        InitImageLibrary();
+        // A decode that raises has failed: the viewer still hears of it, and says so.
+        try {
+            m_load->decode();
+        } catch (const std::exception &error) {
+            OutputDebugStringA(error.what());
+        }
+        PostMessageIf(m_viewer, StillPictureDecoded, 0, 0, [load = m_load] { return !load->unwanted; });
+    }
+
+private:
+    const HWND m_viewer;
+    const std::shared_ptr<TStillLoad> m_load;
+};
+
+// Opens the file's picture far enough to know its size and depth; null when
+// it cannot be shown.
+std::unique_ptr<CPicture> readHeader(const CPath &path)
+{
+    std::unique_ptr<CPicture> picture(CPicture::New(path));
+    if (!picture || picture->FileIsBad(path) || !picture->GetDimensions(path) || picture->width == 0
+        || picture->height == 0)
+        return nullptr;
+    return picture;
 }
 
 } // namespace
@@ -82,6 +153,9 @@ protected:
             bitmap->Paint(&canvas, 0, 0, false, nullptr);
             return;
         }
+        // The pixels are on their way: the background shows until they come.
+        if (m_viewer->Loading())
+            return;
         canvas.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, NotLoadedText);
     }
 
@@ -171,6 +245,8 @@ TViewerForm1::TViewerForm1(const CPath &path) : QWidget(nullptr, Qt::Window)
         s_options->Load();
     }
     Shell().AddViewer(this);
+    m_window = std::make_unique<CMessageWindow>(
+        [this](UINT message, WPARAM wParam, LPARAM lParam) { return handleMessage(message, wParam, lParam); });
 
     // Shown a moment later, once it has its size.
     Timer1 = new QTimer(this);
@@ -183,6 +259,9 @@ TViewerForm1::TViewerForm1(const CPath &path) : QWidget(nullptr, Qt::Window)
 
 TViewerForm1::~TViewerForm1()
 {
+    // No worker's message reaches the window from here on.
+    m_window.reset();
+    dropStillLoad();
     Shell().RemoveViewer(this);
     if (--s_viewerCount == 0)
         s_options.reset();
@@ -213,6 +292,7 @@ void TViewerForm1::Timer1Timer()
 
 void TViewerForm1::OpenViewerFile(const CPath &path)
 {
+    dropStillLoad();
     m_path = path;
     StatusPanel0->clear();
     StatusPanel1->clear();
@@ -248,37 +328,67 @@ void TViewerForm1::fitMediaWindow()
 void TViewerForm1::loadStillPicture()
 {
     CWaitCursor wait;
+    dropStillLoad();
     m_bitmap.reset();
     m_bits = 0;
-    const std::unique_ptr<CPicture> picture(CPicture::New(m_path));
-    TProgressContext progress;
-    if (picture && picture->LoadFromFile(m_path, progress) && picture->buffer) {
-        auto bitmap = std::make_unique<CBitmap>(picture->buffer, CSize(int(picture->width), int(picture->height)));
-        // A picture too large to allocate stays "could not be loaded".
-        if (!bitmap->IsEmpty()) {
-            m_bits = picture->bits;
-            m_bitmap = std::move(bitmap);
-        }
+    if (std::unique_ptr<CPicture> picture = readHeader(m_path)) {
+        m_bits = picture->bits;
+        m_headerSize = QSize(int(picture->width), int(picture->height));
+        m_load = std::make_shared<TStillLoad>();
+        m_load->path = m_path;
+        m_load->picture = std::move(picture);
+        new TStillLoadThread(m_window->Handle(), m_load);
     }
     layOut();
     PaintBox->update();
 }
 
+void TViewerForm1::dropStillLoad()
+{
+    if (!m_load)
+        return;
+    m_load->unwanted = true;
+    m_load.reset();
+}
+
+LRESULT TViewerForm1::handleMessage(UINT message, WPARAM, LPARAM)
+{
+    if (message == StillPictureDecoded)
+        stillPictureDecoded();
+    return 0;
+}
+
+void TViewerForm1::stillPictureDecoded()
+{
+    m_bitmap = std::move(m_load->bitmap);
+    m_load.reset();
+    if (!m_bitmap)
+        m_bits = 0;
+    layOut();
+    PaintBox->update();
+}
+
+QSize TViewerForm1::pictureSize() const
+{
+    if (m_bitmap)
+        return QSize(m_bitmap->Width(), m_bitmap->Height());
+    if (m_load)
+        return m_headerSize;
+    return QSize();
+}
+
 void TViewerForm1::layOut()
 {
     const int statusHeight = StatusBar->sizeHint().height();
-    int width = FailedPaintWidth;
-    int height = FailedPaintHeight;
-    if (m_bitmap) {
-        width = m_bitmap->Width();
-        height = m_bitmap->Height();
-    }
+    const QSize picture = pictureSize();
+    const int width = picture.isEmpty() ? FailedPaintWidth : picture.width();
+    const int height = picture.isEmpty() ? FailedPaintHeight : picture.height();
     PaintBox->resize(width, height);
     ScrollBox->HorzScrollBar()->SetRange(width);
     ScrollBox->VertScrollBar()->SetRange(height);
     const QSize client(width + PictureMargin, height + PictureMargin + statusHeight);
     placeClient(client, client.boundedTo(clientRoom().size()));
-    if (!m_bitmap)
+    if (picture.isEmpty())
         StatusPanel0->clear();
     else if (m_bits >= 1)
         StatusPanel0->setText(QString::asprintf("%dx%d %u-bit", width, height, m_bits));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lib/Path.h>
+#include <platform/Types.h>
 
 #include <QMargins>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <memory>
 
 class CBitmap;
+class CMessageWindow;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -18,6 +20,7 @@ class TDropFile;
 class TMediaWindow;
 class TNewScrollBox;
 class TViewerOptions;
+struct TStillLoad;
 
 // The viewers' one settings set; null while no viewer window exists.
 TViewerOptions *ViewerOptions();
@@ -25,7 +28,8 @@ TViewerOptions *ViewerOptions();
 // The internal viewer: one window per opened file, showing a still image at
 // its own size in a scrolling area, with effects that change only the window's
 // copy until it is saved. Made hidden, shown at its first timer tick; frees
-// itself when closed. Window thread.
+// itself when closed. Window thread; a still picture's pixels are decoded by
+// a worker, the window laid out from the file's header meanwhile.
 class TViewerForm1 : public QWidget
 {
     Q_OBJECT
@@ -36,11 +40,14 @@ public:
 
     // Shows path in this window: its caption, its picture or "Picture could
     // not be loaded". Also Reopen, drops and files dropped from the shell.
+    // A picture still being decoded for the file shown before is dropped.
     void OpenViewerFile(const CPath &path);
 
     const CPath &Path() const { return m_path; }
-    // Null while no picture is shown.
+    // Null while no picture is shown, also while it is being decoded.
     const CBitmap *Bitmap() const { return m_bitmap.get(); }
+    // Whether the shown file's pixels are still being decoded.
+    bool Loading() const { return m_load != nullptr; }
 
     // The pop-up menu's commands.
     void FlipHorizontally1Click();
@@ -90,7 +97,16 @@ protected:
 
 private:
     void Timer1Timer();
+    // Reads the file's header here and starts the worker that decodes it.
     void loadStillPicture();
+    // m_load's worker has finished: its picture, or the failure's text, is shown.
+    void stillPictureDecoded();
+    // Any decode still running is no longer wanted.
+    void dropStillLoad();
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The size the window shows: the bitmap's, the header's while the pixels
+    // are decoded, empty when nothing could be loaded.
+    QSize pictureSize() const;
     // The window's client area takes the media window's size, the movie
     // scaled down to fit the screen.
     void fitMediaWindow();
@@ -119,4 +135,7 @@ private:
     uint32_t m_bits = 0;
     QMargins m_fittedFrame;   // the window manager's frame at the last fit
     std::unique_ptr<CBitmap> m_bitmap;
+    std::unique_ptr<CMessageWindow> m_window;   // where the decoding worker posts
+    std::shared_ptr<TStillLoad> m_load;          // the decode under way, shared with its worker
+    QSize m_headerSize;                          // of m_load's picture, from its header
 };

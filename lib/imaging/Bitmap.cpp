@@ -75,17 +75,25 @@ static void rgbRowToBgr(const unsigned char *__restrict source, unsigned char *_
 
 // Every byte is written once: a full-size photograph's rows are not cleared
 // first only to be overwritten.
+bool CBitmap::PrepareForPixels(CSize size)
+{
+    if (!allocate(size, false))
+        return false;
+    const size_t pixelBytes = size_t(size.cx) * 3;
+    const size_t stride = size_t(GetBytesNextLine(size.cx, 24));
+    for (int32_t y = 0; y < size.cy; ++y)
+        std::memset(m_bits + size_t(y) * stride + pixelBytes, 0, stride - pixelBytes);
+    return true;
+}
+
 void CBitmap::BitmapFromRGB(const unsigned char *rgb, CSize size)
 {
-    if (!rgb || !allocate(size, false))
+    if (!rgb || !PrepareForPixels(size))
         return;
     const size_t width = size_t(size.cx);
     const size_t stride = size_t(GetBytesNextLine(size.cx, 24));
-    for (int32_t y = 0; y < size.cy; ++y) {
-        unsigned char *target = m_bits + size_t(size.cy - 1 - y) * stride;
-        rgbRowToBgr(rgb + size_t(y) * width * 3, target, width);
-        std::memset(target + width * 3, 0, stride - width * 3);
-    }
+    for (int32_t y = 0; y < size.cy; ++y)
+        rgbRowToBgr(rgb + size_t(y) * width * 3, m_bits + size_t(size.cy - 1 - y) * stride, width);
 }
 
 static bool isDecodableDepth(WORD bits)

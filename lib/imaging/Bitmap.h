@@ -31,6 +31,10 @@ public:
     void BitmapFromRGB(const unsigned char *rgb, CSize size);
     // A palette index past the source's palette paints black.
     void BitmapFromDIB(const BITMAPINFOHEADER *header, const unsigned char *bits);
+    // Makes the bitmap width x height for a reader that writes every pixel
+    // itself: only the rows' padding is cleared. False, and empty, for a size
+    // BitmapFromRGB refuses.
+    bool PrepareForPixels(CSize size);
     void DeleteBuffers();
 
     bool IsEmpty() const { return !m_header; }

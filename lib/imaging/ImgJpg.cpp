@@ -194,6 +194,7 @@ struct DecodeRequest
     bool reduce = false;
     uint32_t wantedWidth = 0;
     uint32_t wantedHeight = 0;
+    const ImgRowAllocator *rows = nullptr;   // set: blue-green-red rows where it says, no rgb block
 };
 
 // All that must survive a jump out of libjpeg. Owned by the caller of
@@ -232,15 +233,15 @@ bool isCmyk(J_COLOR_SPACE space)
     return space == JCS_CMYK || space == JCS_YCCK;
 }
 
-// CMYK rows to RGB. Adobe's writers store the inks inverted (255 is no ink),
-// and an Adobe marker is how a file says it comes from one.
-void cmykRowToRgb(const JSAMPLE *cmyk, uint32_t width, bool inverted, uint8_t *rgb)
+// CMYK rows to RGB, or to BGR. Adobe's writers store the inks inverted (255
+// is no ink), and an Adobe marker is how a file says it comes from one.
+void cmykRowToRgb(const JSAMPLE *cmyk, uint32_t width, bool inverted, bool bgr, uint8_t *rgb)
 {
     for (uint32_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
         const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
         for (int channel = 0; channel < 3; ++channel) {
             const unsigned ink = inverted ? cmyk[channel] : 255u - cmyk[channel];
-            rgb[channel] = uint8_t((ink * k + 127) / 255);
+            rgb[bgr ? 2 - channel : channel] = uint8_t((ink * k + 127) / 255);
         }
     }
 }
@@ -291,7 +292,8 @@ bool runDecode(DecodeContext &context, ImgSourceObject *source, const DecodeRequ
     context.progress.maxScans = int(std::min<uint64_t>(MaxScans, fills / pixels));
 
     const bool cmyk = isCmyk(cinfo->jpeg_color_space);
-    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const bool bgr = request.rows != nullptr;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : bgr ? JCS_EXT_BGR : JCS_RGB;
     if (request.reduce)
         chooseScale(cinfo, request.wantedWidth, request.wantedHeight);
     jpeg_calc_output_dimensions(cinfo);
@@ -299,26 +301,31 @@ bool runDecode(DecodeContext &context, ImgSourceObject *source, const DecodeRequ
     const uint32_t height = cinfo->output_height;
     if (cinfo->output_components != (cmyk ? 4 : 3))
         return false;
-    context.block = ImgAllocRGB(width, height);
-    if (!context.block)
+    ImgRowTarget target;
+    if (bgr) {
+        target = (*request.rows)(width, height);
+    } else {
+        context.block = ImgAllocRGB(width, height);
+        if (context.block)
+            target = ImgRowTarget{static_cast<uint8_t *>(GlobalLock(context.block)), ptrdiff_t(width) * 3};
+    }
+    if (!target.topRow)
         return false;
 
     jpeg_start_decompress(cinfo);
     // start_decompress may settle the size again; the block was made for the first.
     if (cinfo->output_width != width || cinfo->output_height != height)
         return false;
-    auto *rgb = static_cast<uint8_t *>(GlobalLock(context.block));
-    const size_t rowBytes = size_t(width) * 3;
     JSAMPARRAY cmykRow = nullptr;
     if (cmyk)
         cmykRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1);
     const bool inverted = cinfo->saw_Adobe_marker;
     while (cinfo->output_scanline < height) {
-        uint8_t *row = rgb + size_t(cinfo->output_scanline) * rowBytes;
+        uint8_t *row = target.topRow + ptrdiff_t(cinfo->output_scanline) * target.rowStep;
         if (cmyk) {
             if (jpeg_read_scanlines(cinfo, cmykRow, 1) != 1)
                 return false;
-            cmykRowToRgb(cmykRow[0], width, inverted, row);
+            cmykRowToRgb(cmykRow[0], width, inverted, bgr, row);
             continue;
         }
         JSAMPROW rows[1] = {row};
@@ -435,6 +442,20 @@ HGLOBAL ImgReadJPGToRGBReduced(HIMGSRC source, uint32_t wantedWidth, uint32_t wa
     *fullWidth = context.fullWidth;
     *fullHeight = context.fullHeight;
     return answerBlock(context, width, height);
+}
+
+BOOL ImgReadJPGToBGRRows(HIMGSRC source, const ImgRowAllocator &allocate, uint32_t *width, uint32_t *height)
+{
+    if (!width || !height)
+        return FALSE;
+    DecodeContext context;
+    DecodeRequest request;
+    request.rows = &allocate;
+    if (!decode(source, request, context))
+        return FALSE;
+    *width = context.width;
+    *height = context.height;
+    return TRUE;
 }
 
 BOOL ImgGetJPGDims(HIMGSRC source, uint32_t *width, uint32_t *height, uint32_t *)

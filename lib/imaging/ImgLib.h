@@ -3,7 +3,9 @@
 #include <platform/GlobalMemory.h>
 #include <platform/Types.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The imaging library. Images are top-down RGB buffers, 3 bytes per pixel in
@@ -86,6 +88,22 @@ HGLOBAL ImgReadTIFFToRGBReduced(HIMGSRC source, uint32_t wantedWidth, uint32_t w
 // wanted size of 0 takes the picture's own, at most 256), on the background
 // wherever the metafile draws nothing.
 HGLOBAL ImgReadMetafileToRGB(const char *fileName, uint32_t *width, uint32_t *height, COLORREF background);
+
+// Where a reader puts the rows it decodes: the top row's first byte and the
+// step from one row to the next (negative for bottom-up rows). A null top row
+// says there is no room.
+struct ImgRowTarget
+{
+    uint8_t *topRow = nullptr;
+    ptrdiff_t rowStep = 0;
+};
+// Makes the room for width x height pixels once the reader has accepted that
+// size; it must not throw.
+using ImgRowAllocator = std::function<ImgRowTarget(uint32_t width, uint32_t height)>;
+// A full-size JPEG decoded straight into rows of the caller's, 3 bytes per
+// pixel in the order blue, green, red: no rgb block, nothing converted after.
+// Sets width and height; FALSE, some rows perhaps written, on failure.
+BOOL ImgReadJPGToBGRRows(HIMGSRC source, const ImgRowAllocator &allocate, uint32_t *width, uint32_t *height);
 
 BOOL ImgGetBMPDims(HIMGSRC source, uint32_t *width, uint32_t *height, uint32_t *bits);
 BOOL ImgGetGIFDims(HIMGSRC source, uint32_t *width, uint32_t *height, uint32_t *bits);

@@ -1,5 +1,7 @@
 #include "Picture.h"
 
+#include "Bitmap.h"
+#include "ImgIO.h"
 #include "ImgLib.h"
 #include <lib/AviFile.h>
 #include <lib/ProgressContext.h>
@@ -9,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 const char *const GifTiffEnablingFileName = "GifTiff.key";
@@ -119,6 +122,22 @@ bool CPicture::LoadFromFile(const CPath &path, TProgressContext &)
     width = decodedWidth;
     height = decodedHeight;
     return true;
+}
+
+bool CPicture::LoadIntoBitmap(const CPath &path, CBitmap &bitmap, const std::atomic<bool> *stop)
+{
+    bitmap.DeleteBuffers();
+    if (stop && *stop)
+        return false;
+    TProgressContext progress;
+    try {
+        if (LoadFromFile(path, progress))
+            bitmap.BitmapFromRGB(buffer, CSize(int(width), int(height)));
+    } catch (const std::bad_alloc &) {
+        // too large to allocate: not loaded
+    }
+    SetBuffer(nullptr);
+    return !bitmap.IsEmpty();
 }
 
 bool CPicture::LoadReducedFromFile(const CPath &path, const WantedSize &, TProgressContext &progress)
@@ -373,6 +392,60 @@ HGLOBAL CPictureJPG::ReadImageFile(HIMGSRC source)
 uint32_t CPictureJPG::WriteImageFile(HIMGDEST destination) const
 {
     return ImgWriteRGBToJPG(destination, buffer, width, height, quality, progressive ? 1 : 0);
+}
+
+namespace {
+
+// A file source that reads nothing more once stop is set: its reader then
+// fails as on a file cut short, rather than decode what nobody wants.
+class StoppableSource : public ImgSourceObject
+{
+public:
+    StoppableSource(HIMGSRC source, const std::atomic<bool> &stop) : m_source(source), m_stop(stop) {}
+    ~StoppableSource() override { ImgCloseSource(m_source); }
+    size_t read(void *buffer, size_t count) override { return m_stop ? 0 : m_source->read(buffer, count); }
+    bool seek(uint64_t position) override { return m_source->seek(position); }
+    uint64_t position() const override { return m_source->position(); }
+    uint64_t size() const override { return m_source->size(); }
+
+private:
+    HIMGSRC m_source;   // owned
+    const std::atomic<bool> &m_stop;
+};
+
+} // namespace
+
+// The rows go bottom-up into the bitmap in its own byte order: a photograph
+// is neither copied nor converted after its decode.
+bool CPictureJPG::LoadIntoBitmap(const CPath &path, CBitmap &bitmap, const std::atomic<bool> *stop)
+{
+    SetBuffer(nullptr);
+    bitmap.DeleteBuffers();
+    if (FileIsBad(path))
+        return false;
+    HIMGSRC source = ImgOpenFileSource(path.c_str());
+    if (source && stop)
+        source = new StoppableSource(source, *stop);
+    if (!source)
+        return false;
+    const ImgRowAllocator rows = [&bitmap](uint32_t rowWidth, uint32_t rowCount) {
+        try {
+            if (!bitmap.PrepareForPixels(CSize(int(rowWidth), int(rowCount))))
+                return ImgRowTarget();
+        } catch (const std::bad_alloc &) {
+            return ImgRowTarget();   // too large to allocate: not loaded
+        }
+        const ptrdiff_t stride = CBitmap::GetBytesNextLine(int(rowWidth), 24);
+        return ImgRowTarget{bitmap.GetBits() + (ptrdiff_t(rowCount) - 1) * stride, -stride};
+    };
+    const bool loaded = ImgReadJPGToBGRRows(source, rows, &width, &height) != 0;
+    ImgCloseSource(source);
+    if (!loaded) {
+        bitmap.DeleteBuffers();
+        return false;
+    }
+    bits = 24;
+    return true;
 }
 
 bool CPictureJPG::LoadReducedFromFile(const CPath &path, const WantedSize &wanted, TProgressContext &)

@@ -5,9 +5,11 @@
 #include <lib/Rect.h>
 #include <lib/String.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
+class CBitmap;
 class TProgressContext;
 
 // Type codes that GuessPictureType answers. 8 (Windows metafile) has no class.
@@ -54,6 +56,13 @@ public:
     // Replaces the buffer by the file's image; false, with no buffer, when
     // the file cannot be decoded or its image is empty.
     virtual bool LoadFromFile(const CPath &path, TProgressContext &progress);
+    // The viewer's load: the file's image into bitmap, which it replaces;
+    // false, with bitmap empty, when it cannot be decoded or allocated. Sets
+    // width, height and bits; leaves no buffer. JPEG decodes straight into
+    // the bitmap's rows, the other kinds through the buffer. Another thread
+    // may set stop to end the load as a failure: a JPEG's decode at its next
+    // read, the other kinds only before they begin.
+    virtual bool LoadIntoBitmap(const CPath &path, CBitmap &bitmap, const std::atomic<bool> *stop = nullptr);
     // Writes the buffer to a temporary file beside path and renames it over
     // path only when the writer has succeeded; on any failure path keeps its
     // old contents and no temporary file is left. False, touching nothing,
@@ -157,6 +166,7 @@ public:
     uint32_t WriteImageFile(HIMGDEST destination) const override;
     bool canSave() const override { return true; }
     bool LoadReducedFromFile(const CPath &path, const WantedSize &wanted, TProgressContext &progress) override;
+    bool LoadIntoBitmap(const CPath &path, CBitmap &bitmap, const std::atomic<bool> *stop = nullptr) override;
 
     uint32_t quality = 95;     // 1 to 100
     bool progressive = false;  // the writer's flag: progressive rather than baseline

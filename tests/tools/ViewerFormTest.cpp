@@ -3,6 +3,7 @@
 #include "../Source/GlobTestSupport.h"
 #include "../WindowThreadQueue.h"
 
+#include <Source/Glob.h>
 #include <Source/engine/ZiloOptions.h>
 #include <Source/tools/ViewerForm.h>
 #include <Source/tools/ViewerSettingsForm.h>
@@ -11,6 +12,7 @@
 #include <lib/ProgressContext.h>
 #include <lib/imaging/Bitmap.h>
 #include <lib/imaging/Picture.h>
+#include <platform/Thread.h>
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -79,7 +81,23 @@ protected:
         return path;
     }
 
-    // Shown and active, as the user meets it: its keys are the window's shortcuts.
+    // A JPEG file of the test folder with the pixels; answers its Windows path.
+    static CPath writeJpeg(const QString &name, uint32_t width, uint32_t height, const Pixels &rgb)
+    {
+        CPictureJPG picture;
+        auto *buffer = new unsigned char[rgb.size()];
+        std::copy(rgb.begin(), rgb.end(), buffer);
+        picture.SetBuffer(buffer);
+        picture.width = width;
+        picture.height = height;
+        const CPath path(CString(TestWindowsPath(name)));
+        TProgressContext progress;
+        EXPECT_TRUE(picture.SaveToFile(path, progress));
+        return path;
+    }
+
+    // Shown and active, as the user meets it: its keys are the window's
+    // shortcuts. Its picture has been decoded.
     TViewerForm1 &open(const CPath &path)
     {
         m_viewers.push_back(std::make_unique<TViewerForm1>(path));
@@ -87,7 +105,26 @@ protected:
         viewer.show();
         viewer.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&viewer));
+        waitForPicture(viewer);
         return viewer;
+    }
+
+    // Serves the window thread until the viewer's worker has decoded its picture.
+    static void waitForPicture(const TViewerForm1 &viewer)
+    {
+        EXPECT_TRUE(ServeUntil([&] { return !viewer.Loading(); }));
+    }
+
+    static void reopen(TViewerForm1 &viewer)
+    {
+        viewer.Reopen1Click();
+        waitForPicture(viewer);
+    }
+
+    static void openFile(TViewerForm1 &viewer, const CPath &path)
+    {
+        viewer.OpenViewerFile(path);
+        waitForPicture(viewer);
     }
 
     std::vector<std::unique_ptr<TViewerForm1>> m_viewers;
@@ -111,6 +148,8 @@ TEST_F(ViewerFormTest, ShowsThePictureWithItsSizeAndFlipsItUntilReopened)
             EXPECT_EQ(flipped.pixel(x, y), before.pixel(2 - x, y)) << x << "," << y;
 
     QTest::keyClick(&viewer, Qt::Key_O);
+    waitForPicture(viewer);
+    ASSERT_TRUE(viewer.Bitmap());
     EXPECT_EQ(pixelsOf(*viewer.Bitmap()), rgb);
     EXPECT_EQ(viewer.PaintBox->grab().toImage(), before);
 }
@@ -136,29 +175,230 @@ TEST_F(ViewerFormTest, EachEffectKeyChangesThePicture)
     TViewerForm1 &viewer = open(writeBmp("e.bmp", 6, 4, rgb));
     for (const Row &row : rows) {
         SCOPED_TRACE(QKeySequence(row.key).toString().toStdString());
-        viewer.Reopen1Click();
+        reopen(viewer);
         QTest::keyClick(&viewer, row.key.key(), row.key.keyboardModifiers());
         EXPECT_NE(pixelsOf(*viewer.Bitmap()), rgb);
         EXPECT_EQ(viewer.StatusPanel0->text(), row.status);
     }
     // The preset angle of 45 degrees makes a larger picture.
-    viewer.Reopen1Click();
+    reopen(viewer);
     QTest::keyClick(&viewer, Qt::Key_T);
     EXPECT_GT(viewer.Bitmap()->Width(), 6);
     EXPECT_GT(viewer.Bitmap()->Height(), 4);
 }
 
+// The pixels the imaging library decodes from a JPEG file, top-down RGB.
+Pixels decodedJpeg(const CPath &path)
+{
+    HIMGSRC source = ImgOpenFileSource(path.c_str());
+    uint32_t width = 0, height = 0;
+    HGLOBAL block = source ? ImgReadJPGToRGB(source, &width, &height) : nullptr;
+    ImgCloseSource(source);
+    if (!block)
+        return {};
+    const auto *rgb = static_cast<const unsigned char *>(GlobalLock(block));
+    Pixels pixels(rgb, rgb + size_t(width) * height * 3);
+    GlobalFree(block);
+    return pixels;
+}
+
+// Whether the grab shows one colour all over: nothing painted on the background.
+bool isPlain(const QImage &shown)
+{
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != shown.pixel(0, 0))
+                return false;
+    return true;
+}
+
+// Before its pixels arrive the window has the picture's size and status from
+// the file's header and paints nothing where the picture will be; then it
+// paints the decoded pixels.
+TEST_F(ViewerFormTest, AJpegIsLaidOutFromItsHeaderAndPaintedOnceDecoded)
+{
+    const CPath path = writeJpeg("p.jpg", 40, 30, gradient(40, 30));
+    TViewerForm1 viewer(path);
+    EXPECT_TRUE(viewer.Loading());
+    EXPECT_FALSE(viewer.Bitmap());
+    EXPECT_EQ(viewer.StatusPanel0->text(), "40x30 24-bit");
+    EXPECT_EQ(viewer.PaintBox->size(), QSize(40, 30));
+    EXPECT_TRUE(isPlain(viewer.PaintBox->grab().toImage())) << "not the failure's text";
+
+    waitForPicture(viewer);
+    ASSERT_TRUE(viewer.Bitmap());
+    EXPECT_EQ(pixelsOf(*viewer.Bitmap()), decodedJpeg(path));
+    EXPECT_EQ(viewer.StatusPanel0->text(), "40x30 24-bit");
+    EXPECT_EQ(viewer.PaintBox->size(), QSize(40, 30));
+    const QImage shown = viewer.PaintBox->grab().toImage();
+    const Pixels rgb = pixelsOf(*viewer.Bitmap());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const unsigned char *pixel = &rgb[(size_t(y) * 40 + size_t(x)) * 3];
+            ASSERT_EQ(shown.pixel(x, y), qRgb(pixel[0], pixel[1], pixel[2])) << x << "," << y;
+        }
+}
+
+// The window thread runs what is queued behind the viewer's making while a
+// worker still decodes a large photograph.
+TEST_F(ViewerFormTest, TheWindowThreadServesWhileALargePictureDecodes)
+{
+    const CPath path = writeJpeg("large.jpg", 3000, 2000, gradient(3000, 2000));
+    ASSERT_TRUE(WaitForWorkerThreads(10000)) << "no decode of an earlier test runs";
+    struct Seen
+    {
+        bool ran = false;
+        bool loading = false;
+        bool workerRuns = false;
+    } seen;
+    std::unique_ptr<TViewerForm1> viewer;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            seen.ran = true;
+            seen.loading = viewer && viewer->Loading() && !viewer->Bitmap();
+            seen.workerRuns = !WaitForWorkerThreads(0);
+        },
+        Qt::QueuedConnection);
+    viewer = std::make_unique<TViewerForm1>(path);
+    ASSERT_TRUE(ServeUntil([&] { return seen.ran; }));
+    EXPECT_TRUE(seen.loading);
+    EXPECT_TRUE(seen.workerRuns) << "the decode was still under way";
+    waitForPicture(*viewer);
+    ASSERT_TRUE(viewer->Bitmap());
+    EXPECT_EQ(viewer->Bitmap()->Width(), 3000);
+}
+
+// What the user does while a worker decodes, done just before its picture
+// reaches the window: the stale picture is never shown, and a closed window
+// is never touched.
+TEST_F(ViewerFormTest, APictureDecodedForAFileNoLongerShownIsDropped)
+{
+    enum class Then { OpenAnother, Reopen, OpenMovie, Close };
+    const struct
+    {
+        const char *what;
+        Then then;
+    } rows[] = {{"another picture opened", Then::OpenAnother},
+                {"reopened", Then::Reopen},
+                {"a movie opened", Then::OpenMovie},
+                {"the window closed", Then::Close}};
+    const Pixels first = gradient(6, 4);
+    Pixels second = gradient(5, 3);
+    std::reverse(second.begin(), second.end());
+    const CPath firstPath = writeBmp("first.bmp", 6, 4, first);
+    const CPath secondPath = writeBmp("second.bmp", 5, 3, second);
+    WritePatternMovie("clip.avi", 48, 32, 5);
+    const CPath moviePath(CString(TestWindowsPath("clip.avi")));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        auto *viewer = new TViewerForm1(firstPath);
+        QPointer<TViewerForm1> alive(viewer);
+        BeforeQueuedCall meanwhile([&] {
+            switch (row.then) {
+            case Then::OpenAnother: viewer->OpenViewerFile(secondPath); break;
+            case Then::Reopen: viewer->Reopen1Click(); break;
+            case Then::OpenMovie: viewer->OpenViewerFile(moviePath); break;
+            case Then::Close: delete viewer; break;
+            }
+        });
+        ASSERT_TRUE(ServeUntil([&] { return meanwhile.ran(); }));
+        // Every decode has ended and its message been served.
+        ASSERT_TRUE(ServeUntil([&] { return WaitForWorkerThreads(0) && (!alive || !alive->Loading()); }));
+        QCoreApplication::processEvents();
+        if (row.then == Then::Close) {
+            EXPECT_FALSE(alive);
+            continue;
+        }
+        ASSERT_TRUE(alive);
+        const std::unique_ptr<TViewerForm1> owned(viewer);
+        switch (row.then) {
+        case Then::OpenAnother:
+            ASSERT_TRUE(viewer->Bitmap());
+            EXPECT_EQ(pixelsOf(*viewer->Bitmap()), second);
+            EXPECT_EQ(viewer->StatusPanel0->text(), "5x3 24-bit");
+            break;
+        case Then::Reopen:
+            ASSERT_TRUE(viewer->Bitmap());
+            EXPECT_EQ(pixelsOf(*viewer->Bitmap()), first);
+            break;
+        case Then::OpenMovie:
+            EXPECT_FALSE(viewer->Bitmap());
+            ASSERT_TRUE(viewer->MediaWindow);
+            EXPECT_TRUE(viewer->ScrollBox->isHidden());
+            EXPECT_EQ(viewer->size(), viewer->MediaWindow->sizeHint());
+            break;
+        case Then::Close: break;
+        }
+    }
+}
+
+// While the pixels are decoded the commands find no picture, as they find
+// none in a file that did not load: nothing is changed, asked, saved or
+// written, and the picture then arrives as the file holds it.
+TEST_F(ViewerFormTest, TheCommandsDoNothingWhileThePictureDecodes)
+{
+    const CPath path = writeJpeg("d.jpg", 40, 30, gradient(40, 30));
+    const QByteArray file = ReadHostFile(TestHostFolder() + "/d.jpg");
+    m_viewers.push_back(std::make_unique<TViewerForm1>(path));
+    TViewerForm1 &viewer = *m_viewers.back();
+    const QKeyCombination keys[] = {
+        Qt::Key_H, Qt::Key_V, Qt::Key_N, Qt::Key_M, Qt::Key_R, Qt::Key_T, Qt::Key_B, Qt::Key_S,
+        Qt::Key_I, Qt::CTRL | Qt::Key_I, Qt::Key_C, Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_S, Qt::Key_F12,
+    };
+    ModalScript dialogs;
+    MessageBoxScript boxes;
+    for (const QKeyCombination key : keys) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        ASSERT_TRUE(viewer.Loading()) << "the decode must still be under way";
+        QTest::keyClick(&viewer, key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(viewer.Bitmap());
+        EXPECT_EQ(viewer.PaintBox->size(), QSize(40, 30));
+    }
+    ASSERT_TRUE(viewer.Loading());
+    EXPECT_FALSE(viewer.SaveToPath(CPath(CString(TestWindowsPath("copy.png")))));
+    viewer.SetAsWallpaper1Click();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(ReadHostFile(TestHostFolder() + "/d.jpg"), file);
+    EXPECT_FALSE(std::filesystem::exists(TestHostFolder() + "/copy.png"));
+    EXPECT_FALSE(WallpaperPath().GetFileExists());
+
+    waitForPicture(viewer);
+    ASSERT_TRUE(viewer.Bitmap());
+    EXPECT_EQ(pixelsOf(*viewer.Bitmap()), decodedJpeg(path));
+    EXPECT_EQ(viewer.StatusPanel0->text(), "40x30 24-bit");
+}
+
+// A file whose header reads but whose pixels do not is laid out at its size
+// first, then, once its decode fails, as a file that does not decode at all.
 TEST_F(ViewerFormTest, AFileThatDoesNotDecodeLeavesASmallWindowSayingSo)
 {
+    const CPath whole = writeJpeg("whole.jpg", 64, 48, gradient(64, 48));
+    const QByteArray jpeg = ReadHostFile(TestHostFolder() + "/whole.jpg");
+    WriteHostFile(TestHostFolder() + "/cut.jpg", jpeg.left(jpeg.size() / 2));
     WriteHostFile(TestHostFolder() + "/bad.jpg", "not a picture");
-    TViewerForm1 &viewer = open(CPath(CString(TestWindowsPath("bad.jpg"))));
-    EXPECT_FALSE(viewer.Bitmap());
-    EXPECT_EQ(viewer.StatusPanel0->text(), "");
-    EXPECT_EQ(viewer.width(), 164);
-    EXPECT_EQ(viewer.height(), 132 + viewer.StatusBar->sizeHint().height());
-    // The effects find nothing to change.
-    QTest::keyClick(&viewer, Qt::Key_N);
-    EXPECT_FALSE(viewer.Bitmap());
+    const struct
+    {
+        const char *name;
+        bool headerReads;
+    } rows[] = {{"bad.jpg", false}, {"cut.jpg", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_viewers.push_back(std::make_unique<TViewerForm1>(CPath(CString(TestWindowsPath(row.name)))));
+        TViewerForm1 &viewer = *m_viewers.back();
+        EXPECT_EQ(viewer.Loading(), row.headerReads);
+        waitForPicture(viewer);
+        EXPECT_FALSE(viewer.Bitmap());
+        EXPECT_EQ(viewer.StatusPanel0->text(), "");
+        EXPECT_EQ(viewer.width(), 164);
+        EXPECT_EQ(viewer.height(), 132 + viewer.StatusBar->sizeHint().height());
+        EXPECT_EQ(viewer.PaintBox->size(), QSize(160, 128));
+        EXPECT_FALSE(isPlain(viewer.PaintBox->grab().toImage())) << "it says so";
+        // The effects find nothing to change.
+        QTest::keyClick(&viewer, Qt::Key_N);
+        EXPECT_FALSE(viewer.Bitmap());
+    }
 }
 
 TEST_F(ViewerFormTest, APictureWiderThanTheScreenOpensAtItsLeftEdgeAndAsWide)
@@ -167,7 +407,7 @@ TEST_F(ViewerFormTest, APictureWiderThanTheScreenOpensAtItsLeftEdgeAndAsWide)
     const uint32_t width = uint32_t(screen.width()) + 200;
     TViewerForm1 &viewer = open(writeBmp("wide.bmp", width, 40, gradient(width, 40)));
     viewer.move(300, 100);
-    viewer.Reopen1Click();
+    reopen(viewer);
     EXPECT_EQ(viewer.frameGeometry().left(), screen.left());
     EXPECT_EQ(viewer.frameGeometry().width(), screen.width());
     EXPECT_EQ(viewer.y(), 100) << "it fits the screen's height";
@@ -193,7 +433,7 @@ TEST_F(ViewerFormTest, AMoviePlaysInTheMediaWindowUntilAnotherFileOpens)
     EXPECT_FALSE(viewer.Bitmap());
 
     QPointer<TMediaWindow> media = viewer.MediaWindow;
-    viewer.OpenViewerFile(writeBmp("after.bmp", 3, 2, gradient(3, 2)));
+    openFile(viewer, writeBmp("after.bmp", 3, 2, gradient(3, 2)));
     EXPECT_FALSE(media) << "the movie's window is gone";
     EXPECT_FALSE(viewer.ScrollBox->isHidden());
     EXPECT_EQ(viewer.StatusPanel0->text(), "3x2 24-bit");
@@ -263,7 +503,7 @@ TEST_F(ViewerFormTest, TheCommandKeysLeaveAMovieAlone)
         EXPECT_EQ(viewer.StatusPanel0->text(), "");
     }
     // A picture opened after it has its commands again.
-    viewer.OpenViewerFile(writeBmp("next.bmp", 3, 2, gradient(3, 2)));
+    openFile(viewer, writeBmp("next.bmp", 3, 2, gradient(3, 2)));
     QTest::keyClick(&viewer, Qt::Key_R);
     EXPECT_EQ(viewer.StatusPanel0->text(), "2x3 24-bit");
 }

@@ -632,3 +632,111 @@ TEST(JpegCodec, RefusesMissingArguments)
     EXPECT_EQ(ImgReadJPGToRGB(nullptr, &width, &height), nullptr);
     EXPECT_FALSE(ImgGetJPGDims(nullptr, &width, &height, nullptr));
 }
+
+namespace {
+
+// Blue-green-red rows as a bitmap keeps them: bottom-up, each padded to 4
+// bytes, the padding left as allocate found it.
+struct BgrRows
+{
+    Bytes bytes;
+    ptrdiff_t stride = 0;
+    int allocations = 0;
+
+    ImgRowAllocator allocator()
+    {
+        return [this](uint32_t width, uint32_t height) {
+            ++allocations;
+            stride = (ptrdiff_t(width) * 3 + 3) / 4 * 4;
+            bytes.assign(size_t(stride) * height, 0xEE);
+            return ImgRowTarget{bytes.data() + (ptrdiff_t(height) - 1) * stride, -stride};
+        };
+    }
+};
+
+// ImgReadJPGToBGRRows answered as an rgb block, for the rgb reader's checks;
+// padding written by the reader fails the read.
+HGLOBAL readThroughBgrRows(HIMGSRC source, uint32_t *width, uint32_t *height)
+{
+    BgrRows rows;
+    if (!ImgReadJPGToBGRRows(source, rows.allocator(), width, height))
+        return nullptr;
+    HGLOBAL block = GlobalAlloc(GPTR, size_t(*width) * *height * 3);
+    auto *rgb = static_cast<uint8_t *>(GlobalLock(block));
+    for (uint32_t y = 0; y < *height; ++y) {
+        const uint8_t *row = rows.bytes.data() + (size_t(*height) - 1 - y) * size_t(rows.stride);
+        for (size_t padding = size_t(*width) * 3; padding < size_t(rows.stride); ++padding)
+            if (row[padding] != 0xEE)
+                return GlobalFree(block);
+        for (uint32_t x = 0; x < *width; ++x)
+            for (int channel = 0; channel < 3; ++channel)
+                rgb[(size_t(y) * *width + x) * 3 + size_t(channel)] = row[x * 3 + 2 - size_t(channel)];
+    }
+    return block;
+}
+
+} // namespace
+
+// The rows reader gives each kind of file the rgb reader's very pixels, at
+// widths whose rows need padding and at one that needs none.
+TEST(JpegCodec, BgrRowsHoldTheRgbReadersPixels)
+{
+    LibjpegFixture grey{13, 7, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, Bytes(13 * 7)};
+    for (size_t i = 0; i < grey.samples.size(); ++i)
+        grey.samples[i] = uint8_t(i * 11);
+    LibjpegFixture cmyk = busyFixture(13, 7, 4, JCS_CMYK, JCS_CMYK);
+    LibjpegFixture ycck = busyFixture(13, 7, 4, JCS_CMYK, JCS_YCCK);
+    const struct
+    {
+        const char *name;
+        Bytes file;
+    } files[] = {
+        {"baseline, 13 wide", Encode(writeJpeg, NoiseImage(13, 7))},
+        {"baseline, 4 wide", Encode(writeJpeg, NoiseImage(4, 9))},
+        {"progressive", Encode(jpegWriter(90, 1), NoiseImage(13, 7))},
+        {"grey", writeWithLibjpeg(grey)},
+        {"CMYK", writeWithLibjpeg(cmyk)},
+        {"YCCK", writeWithLibjpeg(ycck)},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.name);
+        const auto expected = Decode(jpegReader, file.file);
+        ASSERT_TRUE(expected);
+        const auto read = Decode(readThroughBgrRows, file.file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->width, expected->width);
+        EXPECT_EQ(read->height, expected->height);
+        EXPECT_EQ(read->rgb, expected->rgb);
+    }
+}
+
+// It fails where the rgb reader fails, and asks for no room for an image the
+// file cannot fill or a size the readers refuse.
+TEST(JpegCodec, BgrRowsFailWhereTheRgbReaderFails)
+{
+    const Bytes good = Encode(writeJpeg, GradientImage(16, 16));
+    ExpectEveryTruncationFails(readThroughBgrRows, good);
+
+    const size_t frame = findMarker(good, 0xC0);
+    ASSERT_NE(frame, std::string::npos);
+    for (const uint16_t side : {uint16_t(0), uint16_t(4000), uint16_t(65000)}) {
+        SCOPED_TRACE(side);
+        Bytes hostile = good;
+        hostile[frame + 5] = uint8_t(side >> 8);
+        hostile[frame + 6] = uint8_t(side);
+        hostile[frame + 7] = uint8_t(side >> 8);
+        hostile[frame + 8] = uint8_t(side);
+        BgrRows rows;
+        HIMGSRC source = OpenBytes(hostile);
+        uint32_t width = 0, height = 0;
+        EXPECT_FALSE(ImgReadJPGToBGRRows(source, rows.allocator(), &width, &height));
+        ImgCloseSource(source);
+        EXPECT_EQ(rows.allocations, 0);
+    }
+
+    // No room: the read fails rather than writing anywhere.
+    HIMGSRC source = OpenBytes(good);
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE(ImgReadJPGToBGRRows(source, [](uint32_t, uint32_t) { return ImgRowTarget(); }, &width, &height));
+    ImgCloseSource(source);
+}

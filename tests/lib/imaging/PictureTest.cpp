@@ -6,6 +6,7 @@
 #include "CodecTestSupport.h"
 
 #include <lib/ProgressContext.h>
+#include <lib/imaging/Bitmap.h>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,81 @@ TEST(CPicture, MissingOrUndecodableFilesLoadNothing)
         EXPECT_FALSE(picture->GetDimensions(pathOf("junk")));
         EXPECT_FALSE(picture->LoadFromFile(pathOf("junk"), progress));
         EXPECT_EQ(picture->buffer, nullptr);
+    }
+}
+
+// The viewer's load gives, padding and all, the bitmap that the kind's
+// decoded buffer makes; JPEG takes its own road there.
+TEST(CPicture, LoadIntoBitmapGivesTheBitmapOfTheDecodedBuffer)
+{
+    TProgressContext progress;
+    for (const int filterIndex : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(filterIndex);
+        const CPath path = pathOf("into" + std::string(CPicture::ExtFromFilterIndex(filterIndex).c_str()));
+        std::unique_ptr<CPicture> saved(CPicture::New(filterIndex));
+        fill(*saved, NoiseImage(37, 21));
+        ASSERT_TRUE(saved->SaveToFile(path, progress));
+
+        std::unique_ptr<CPicture> decoded(CPicture::New(path));
+        ASSERT_TRUE(decoded->LoadFromFile(path, progress));
+        const CBitmap expected(decoded->buffer, CSize(37, 21));
+
+        std::unique_ptr<CPicture> picture(CPicture::New(path));
+        CBitmap bitmap;
+        ASSERT_TRUE(picture->LoadIntoBitmap(path, bitmap));
+        EXPECT_EQ(picture->width, 37u);
+        EXPECT_EQ(picture->height, 21u);
+        EXPECT_EQ(picture->bits, decoded->bits);
+        EXPECT_EQ(picture->buffer, nullptr);
+        ASSERT_FALSE(bitmap.IsEmpty());
+        EXPECT_EQ(bitmap.Width(), 37);
+        EXPECT_EQ(bitmap.Height(), 21);
+        const size_t bytes = size_t(CBitmap::GetImageSize(CSize(37, 21)));
+        EXPECT_EQ(Bytes(bitmap.GetBits(), bitmap.GetBits() + bytes), Bytes(expected.GetBits(), expected.GetBits() + bytes));
+    }
+}
+
+TEST(CPicture, LoadIntoBitmapOfAFileThatDoesNotDecodeLeavesItEmpty)
+{
+    TProgressContext progress;
+    CPictureJPG saved;
+    fill(saved, NoiseImage(37, 21));
+    ASSERT_TRUE(saved.SaveToFile(pathOf("whole.jpg"), progress));
+    const QByteArray whole = ReadHostFile(hostOf("whole.jpg"));
+    WriteHostFile(hostOf("cut.jpg"), whole.left(whole.size() / 2));
+    WriteHostFile(hostOf("junk.jpg"), "not a picture at all");
+    for (const char *name : {"cut.jpg", "junk.jpg", "missing.jpg"}) {
+        SCOPED_TRACE(name);
+        CPictureJPG jpeg;
+        CPicturePNG png;   // the road through the buffer
+        for (CPicture *picture : {static_cast<CPicture *>(&jpeg), static_cast<CPicture *>(&png)}) {
+            CBitmap bitmap(saved.buffer, CSize(37, 21));
+            EXPECT_FALSE(picture->LoadIntoBitmap(pathOf(name), bitmap));
+            EXPECT_TRUE(bitmap.IsEmpty());
+            EXPECT_EQ(picture->buffer, nullptr);
+        }
+    }
+}
+
+// A stop flag that is not set reads through; one that is set ends the load
+// as a failure, JPEG by its source and the other kinds before they begin.
+TEST(CPicture, LoadIntoBitmapEndsWhenStopped)
+{
+    TProgressContext progress;
+    for (const int filterIndex : {2, 3}) {
+        SCOPED_TRACE(filterIndex);
+        const CPath path = pathOf("stop" + std::string(CPicture::ExtFromFilterIndex(filterIndex).c_str()));
+        std::unique_ptr<CPicture> saved(CPicture::New(filterIndex));
+        fill(*saved, NoiseImage(37, 21));
+        ASSERT_TRUE(saved->SaveToFile(path, progress));
+        for (const bool stopped : {false, true}) {
+            SCOPED_TRACE(stopped);
+            const std::atomic<bool> stop{stopped};
+            std::unique_ptr<CPicture> picture(CPicture::New(path));
+            CBitmap bitmap;
+            EXPECT_EQ(picture->LoadIntoBitmap(path, bitmap, &stop), !stopped);
+            EXPECT_EQ(bitmap.IsEmpty(), stopped);
+        }
     }
 }
 
