@@ -19,8 +19,14 @@ TModalForm1::TModalForm1(QWidget *owner)
 
 TModalForm1::~TModalForm1()
 {
-    // Dialogs go in the reverse order of their making, so this is the newest.
-    s_current = m_link;
+    // Usually the newest; but a dialog made while an older one lived on may
+    // be deleted after it, and the chain must never keep a deleted one.
+    for (TModalForm1 *newer = nullptr, *at = s_current; at; newer = at, at = at->m_link) {
+        if (at != this)
+            continue;
+        (newer ? newer->m_link : s_current) = m_link;
+        break;
+    }
 }
 
 TModalForm1 *TModalForm1::Current()

@@ -76,6 +76,24 @@ TEST(ModalForm, AfterTheLastDialogActivationRaisesNothing)
     EXPECT_TRUE(recorder.raised().empty());
 }
 
+// A dialog that replaces an older one is made before the older one goes:
+// the chain must then skip the deleted dialog, in either order of deletion.
+TEST(ModalForm, ADialogDeletedBeforeANewerOneLeavesTheChain)
+{
+    for (const bool olderFirst : {true, false}) {
+        auto older = DialogWithButton("Older", mrOk);
+        auto newer = DialogWithButton("Newer", mrOk);
+        auto &first = olderFirst ? older : newer;
+        auto &second = olderFirst ? newer : older;
+        first.reset();
+        EXPECT_EQ(TModalForm1::Current(), olderFirst ? newer.get() : older.get()) << olderFirst;
+        if (olderFirst)
+            EXPECT_EQ(newer->Link(), nullptr);
+        second.reset();
+        EXPECT_EQ(TModalForm1::Current(), nullptr) << olderFirst;
+    }
+}
+
 TEST(ModalForm, EscapeAndButtonsAnswerTheirResults)
 {
     auto dialog = DialogWithButton("Results", mrRetry);
