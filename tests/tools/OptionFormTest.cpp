@@ -312,6 +312,41 @@ TEST_F(OptionFormTest, ADriveConflictTurnsTheLetterIntoAQuestionMark)
     EXPECT_FALSE(form.OkButton->isEnabled());
 }
 
+// Only OK waits for a browse-file folder that is a whole path; Apply follows the change.
+TEST_F(OptionFormTest, ARelativeBrowseFileFolderGreysOkButNotApply)
+{
+    TOptionForm1 form(nullptr, TOptionForm1::DiskPage, CPath());
+    form.show();
+    form.Disk().SpecialBrowseFolderEdit->setText(QStringLiteral("Browse"));
+    form.UpdateControls();
+    EXPECT_FALSE(form.OkButton->isEnabled());
+    EXPECT_TRUE(form.ApplyButton->isEnabled());
+    EXPECT_TRUE(form.RevertButton->isEnabled());
+    form.Disk().SpecialBrowseFolderEdit->setText(QStringLiteral("C:\\Browse"));
+    form.UpdateControls();
+    EXPECT_TRUE(form.OkButton->isEnabled());
+}
+
+TEST_F(OptionFormTest, TheAdvancedPageButtonsOpenTheDiskAndCachePages)
+{
+    TOptionForm1 form(nullptr, -1, CPath());
+    form.show();
+    const struct
+    {
+        const char *button;
+        int page;
+        const char *node;
+    } cases[] = {{"DiskPreferencesButton", TOptionForm1::DiskPage, "Disk"},
+                 {"CachePreferencesButton", TOptionForm1::CachePage, "Cache"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        selectPage(form, TOptionForm1::AdvancedPage);
+        click(form.findChild<QPushButton *>(c.button));
+        EXPECT_EQ(form.ActivePage(), c.page);
+        EXPECT_EQ(form.TreeView->currentItem()->text(0), QString::fromLatin1(c.node));
+    }
+}
+
 TEST_F(OptionFormTest, TheRequestedPageShowsAloneUnderItsName)
 {
     RegisteredTools tools;
@@ -405,6 +440,25 @@ TEST_F(OptionFormTest, ApplicationsRoundTrip)
     again.Applications().TextFileAppEdit->setText(QStringLiteral("C:\\other"));
     again.UpdateControls();
     EXPECT_TRUE(again.ApplyButton->isEnabled()) << "a new text editor can be applied";
+}
+
+TEST_F(OptionFormTest, RevertOnTheApplicationsPageReloadsTheStoredList)
+{
+    const CPath gimp = program("gimp");
+    TOptionForm1 form(nullptr, TOptionForm1::ApplicationsPage, CPath());
+    form.show();
+    TApplicationsPage &page = form.Applications();
+    ModalScript script({choose(gimp)});
+    click(page.AddButton);
+    page.TextFileAppEdit->setText(QStringLiteral("C:\\editor"));
+    form.UpdateControls();
+    click(form.RevertButton);
+    form.UpdateControls();
+    EXPECT_EQ(page.ApplicationGrid->rowCount(), 2);
+    EXPECT_TRUE(page.TextFileAppEdit->text().isEmpty());
+    EXPECT_FALSE(form.RevertButton->isEnabled());
+    EXPECT_FALSE(form.ApplyButton->isEnabled());
+    EXPECT_EQ(LoadApplicationList().size(), 2u) << "Revert stores nothing";
 }
 
 TEST_F(OptionFormTest, TheEditorButtonFillsInTheDesktopsTextEditor)
