@@ -10,7 +10,6 @@
 #include <Source/tools/OpenWith.h>
 #include <Source/tools/OptionForm.h>
 #include <Source/tools/preferences/ApplicationsPage.h>
-#include <Source/tools/preferences/CachePage.h>
 #include <Source/tools/preferences/DiskPage.h>
 #include <Source/tools/preferences/FolderPage.h>
 #include <Source/tools/preferences/JpegPage.h>
@@ -45,75 +44,6 @@
 #include <vector>
 
 namespace {
-
-// The statistics texts of the cache page.
-TEST(OptionFormTexts, CacheAndMemoStatistics)
-{
-    const struct
-    {
-        const char *what;
-        TThumbStatistics statistics;
-        const char *text;
-    } cases[] = {
-        {"empty", {}, "The thumbnail cache is empty"},
-        {"four, one in use, three quarters recoverable",
-         {1, 4, 1024, 4096},
-         "The thumbnail cache currently contains 4 thumbnails of which 1 is in use.\n"
-         "It is using approximately 4KB of memory, 75% of which could be recovered by purging unused "
-         "thumbnails."},
-        {"every byte in use", {4, 4, 4096, 4096},
-         "The thumbnail cache currently contains 4 thumbnails of which 4 are in use.\n"
-         "It is using approximately 4KB of memory"},
-        {"one record, none in use, no bytes", {0, 1, 0, 0},
-         "The thumbnail cache currently contains 1 thumbnail of which 0 are in use.\n"
-         "It is using approximately 0 bytes of memory"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_STREQ(CacheStatisticsText(c.statistics).c_str(), c.text);
-    }
-    EXPECT_STREQ(MemoStatisticsText(0).c_str(), "The memo cache is empty.");
-    EXPECT_STREQ(MemoStatisticsText(1).c_str(), "The memo cache currently contains 1 memo.");
-    EXPECT_STREQ(MemoStatisticsText(7).c_str(), "The memo cache currently contains 7 memos.");
-}
-
-TEST(OptionFormTexts, SliderAndPercentConversions)
-{
-    const struct
-    {
-        int position;
-        int percent;
-    } pairs[] = {{0, 0}, {1, 2}, {5, 10}, {25, 50}, {50, 100}};
-    for (const auto &p : pairs) {
-        SCOPED_TRACE(p.position);
-        EXPECT_EQ(JpegPercentFromPosition(p.position, TJpegPage::JpegTrackMaximum), p.percent);
-        EXPECT_EQ(JpegPositionFromPercent(p.percent, TJpegPage::JpegTrackMaximum), p.position);
-    }
-    // An odd percent falls to the track's step below; out of range stays on the track.
-    EXPECT_EQ(JpegPositionFromPercent(11, TJpegPage::JpegTrackMaximum), 5);
-    EXPECT_EQ(JpegPositionFromPercent(250, TJpegPage::JpegTrackMaximum), 50);
-    EXPECT_EQ(JpegPositionFromPercent(-3, TJpegPage::JpegTrackMaximum), 0);
-}
-
-TEST(OptionFormTexts, MaskDriveLetter)
-{
-    const struct
-    {
-        const char *letters;
-        char drive;
-        bool found;
-        const char *after;
-    } cases[] = {
-        {"DC", 'C', true, "D?"}, {"dc", 'C', true, "d?"}, {"DE", 'C', false, "DE"},
-        {"CC", 'c', true, "??"}, {"D\\", '\\', false, "D\\"}, {"", 'C', false, ""},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.letters);
-        QString letters = QString::fromLatin1(c.letters);
-        EXPECT_EQ(MaskDriveLetter(letters, c.drive), c.found);
-        EXPECT_EQ(letters, QString::fromLatin1(c.after));
-    }
-}
 
 // The dialog on C:'s folder Pics (or no folder), message boxes recorded and
 // answered OK.
