@@ -5,7 +5,6 @@
 #include <lib/Path.h>
 #include <platform/Drives.h>
 
-#include <QButtonGroup>
 #include <QDateTime>
 #include <QCheckBox>
 #include <QGridLayout>
