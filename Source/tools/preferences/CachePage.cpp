@@ -1,6 +1,7 @@
 #include "CachePage.h"
 
 #include <Source/engine/Memo.h>
+#include <Source/engine/ThumbCache.h>
 #include <lib/WaitCursor.h>
 
 #include <QCheckBox>

@@ -2,11 +2,11 @@
 
 #include "OptionPage.h"
 
-#include <Source/engine/ThumbCache.h>
 #include <lib/String.h>
 
 class QLabel;
 class QPushButton;
+struct TThumbStatistics;
 
 // "The thumbnail cache currently contains 4 thumbnails of which 1 is in use.\n..."
 // as the cache page shows the totals.

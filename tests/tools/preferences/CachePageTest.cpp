@@ -1,5 +1,7 @@
 #include <Source/tools/preferences/CachePage.h>
 
+#include <Source/engine/ThumbCache.h>
+
 #include <gtest/gtest.h>
 
 namespace {
