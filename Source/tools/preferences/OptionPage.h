@@ -64,9 +64,11 @@ public:
     virtual void Revert() {}
     // Whether what the page keeps apart from its group differs from what is stored.
     virtual bool Differs() const { return false; }
-    // applyPending: Apply is enabled.
+    // The enabled states that follow the page's own controls and the
+    // machine, after the dialog's buttons; applyPending: Apply is enabled.
     virtual void UpdateEnabledStates(bool /*applyPending*/) {}
-    // Whether Apply, and OK, may take what the page holds.
+    // Whether Apply may take what the page holds; OK asks CanAccept, which a
+    // page makes stricter where only OK must wait.
     virtual bool CanApply() const { return true; }
     virtual bool CanAccept() const { return CanApply(); }
     // Each tick of the dialog's timer, after the enabled states.
