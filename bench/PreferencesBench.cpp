@@ -25,6 +25,8 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ThumbCache.h>
 #include <Source/tools/OptionForm.h>
+#include <Source/tools/preferences/CachePage.h>
+#include <Source/tools/preferences/JpegPage.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -130,8 +132,8 @@ int main(int argc, char **argv)
            }),
            200);
 
-    form.RenderJpegPreview();   // the sample picture is read once, at the first render
-    report("JPEG preview, 640 x 480", repeated(Runs, [&] { return timed([&] { form.RenderJpegPreview(); }); }), 100);
+    form.Jpeg().RenderJpegPreview();   // the sample picture is read once, at the first render
+    report("JPEG preview, 640 x 480", repeated(Runs, [&] { return timed([&] { form.Jpeg().RenderJpegPreview(); }); }), 100);
 
     std::vector<CThumbBitmap *> records;
     for (int i = 0; i < 100000; ++i) {
@@ -149,7 +151,7 @@ int main(int argc, char **argv)
     report("cache statistics shown, 100,000 records", repeated(Runs, [&] {
                // Every StatisticsTicks-th tick reads them; the others are the idle tick.
                return timed([&] {
-                   for (int tick = 0; tick < TOptionForm1::StatisticsTicks; ++tick)
+                   for (int tick = 0; tick < TCachePage::StatisticsTicks; ++tick)
                        form.Timer2Timer();
                });
            }),

@@ -1,61 +1,38 @@
 #pragma once
 
-#include "ThumbSettingsLink.h"
-
-#include <Source/engine/WindowHooks.h>
+#include "preferences/OptionPage.h"
 
 #include <Source/engine/OptionDialog.h>
-#include <Source/engine/ThumbCache.h>
 #include <Source/windows/ModalForm.h>
 #include <lib/Options.h>
 #include <lib/Path.h>
-#include <lib/String.h>
-
-#include <QImage>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
-class QAbstractButton;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
-class QSlider;
 class QStackedWidget;
-class QTableWidget;
 class QTimer;
-class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class THistoryComboBox;
-class TNewScrollBar;
+class TAdvancedPage;
+class TApplicationsPage;
+class TCachePage;
+class TDiskPage;
+class TFolderPage;
+class TGeneralPage;
+class TJpegPage;
+class TPanelPage;
 class TZiloOptions;
-class TPicturePanel;
 class ToolBrowser;
 
-// "The thumbnail cache currently contains 4 thumbnails of which 1 is in use.\n..."
-// as the cache page shows the totals.
-CString CacheStatisticsText(const TThumbStatistics &statistics);
-// "The memo cache is empty." or "... contains 3 memos."
-CString MemoStatisticsText(int memoCount);
-// The JPEG page's track bar (0..maximum) and percent edit, each from the other.
-int JpegPercentFromPosition(int position, int maximum);
-int JpegPositionFromPercent(int percent, int maximum);
-// Puts '?' in place of every drive (either case) in letters; answers whether
-// one was there. A drive that is no letter matches nothing.
-bool MaskDriveLetter(QString &letters, char drive);
-
 // The preferences: the option groups General, Panel, Jpeg, Disk and Cache,
-// the shown folder's options and the open-with applications, on eight pages.
-// Nothing reaches a group before Apply or OK. Window thread only.
+// the shown folder's options and the open-with applications, on eight pages,
+// each its own class. The dialog holds the page list and the buttons, and
+// moves the groups into the pages and back. Nothing reaches a group before
+// Apply or OK. Window thread only.
 class TOptionForm1 : public TModalForm1, public OptionDialog
 {
     Q_OBJECT
@@ -63,11 +40,8 @@ class TOptionForm1 : public TModalForm1, public OptionDialog
 public:
     enum Page { GeneralPage, FolderPage, PanelPage, JpegPage, ApplicationsPage, AdvancedPage, DiskPage, CachePage };
     static constexpr int PageCount = 8;
-    // The track bar of the JPEG page.
-    static constexpr int JpegTrackMaximum = 50;
-    // Timer2's interval and the ticks between two readings of the cache.
+    // Timer2's interval.
     static constexpr int TickMs = 20;
-    static constexpr int StatisticsTicks = 100;
 
     // page -1: the page shown last; another page alone, without the tree.
     // folder empty: no folder page. browser, when given, opens the folder
@@ -82,7 +56,6 @@ public:
     static bool ShowPage(QWidget *owner, int page);
 
     // Set by the opener before the dialog shows.
-    void SetThumbnailAppearanceAllowed(bool allowed) { m_appearanceAllowed = allowed; }
     void SetApplyCallback(std::function<void()> callback) { m_applyCallback = std::move(callback); }
 
     // The page's option group; null for a page without one (and the folder
@@ -90,16 +63,20 @@ public:
     TZiloOptions *Store(int page) const { return m_stores[size_t(page)]; }
     int ActivePage() const;
     void ShowPageOfTag(int page);
-    // Step 5 of every tick: the enabled states, and Revert, Use Defaults,
-    // Set As Defaults and Apply by comparing each group with the dialog.
-    // Cheap when nothing changed since the last call.
+    // The enabled states, and Revert, Use Defaults, Set As Defaults and Apply
+    // by comparing each page with what is stored. Cheap when nothing changed
+    // since the last call.
     void UpdateControls();
-    // Renders the JPEG page's preview now (what Timer1 does).
-    void RenderJpegPreview();
     void Timer2Timer();
-    ThumbSettingsPanel &ThumbSettings() { return *m_thumbSettings; }
-    // The grid's rows as entries.
-    std::vector<OpenWithApplication> GridApplications() const;
+
+    TGeneralPage &General() const { return *m_generalPage; }
+    TFolderPage &Folder() const { return *m_folderPage; }
+    TPanelPage &Panel() const { return *m_panelPage; }
+    TJpegPage &Jpeg() const { return *m_jpegPage; }
+    TApplicationsPage &Applications() const { return *m_applicationsPage; }
+    TAdvancedPage &Advanced() const { return *m_advancedPage; }
+    TDiskPage &Disk() const { return *m_diskPage; }
+    TCachePage &Cache() const { return *m_cachePage; }
 
     // OptionDialog
     bool IsChecked(OptionControl control) const override;
@@ -108,13 +85,13 @@ public:
     void SetItemIndex(OptionControl control, int index) override;
     QString GetText(OptionControl control) const override;
     void SetText(OptionControl control, const QString &text) override;
-    int32_t GetTextureColour() const override { return m_textureColour; }
+    int32_t GetTextureColour() const override;
     void SetTextureColour(int32_t colour) override;
-    int32_t GetColourStrength() const override { return m_colourStrength; }
+    int32_t GetColourStrength() const override;
     void SetColourStrength(int32_t strength) override;
-    int32_t GetSelectionColour() const override { return m_selectionColour; }
+    int32_t GetSelectionColour() const override;
     void SetSelectionColour(int32_t colour) override;
-    int32_t GetTextColour() const override { return m_textColour; }
+    int32_t GetTextColour() const override;
     void SetTextColour(int32_t colour) override;
     int GetThumbnailSize() const override;
     void SetThumbnailSize(int size) override;
@@ -123,14 +100,9 @@ public:
     int GetThumbnailSharpness() const override;
     void SetThumbnailSharpness(int sharpness) override;
 
-    CString GetTextureFile() const;
-    void SetTextureFile(const CString &file);
-    CString GetSpecialBrowseFolder() const;
-    void SetSpecialBrowseFolder(const CString &folder);
-
     QTreeWidget *TreeView;
     QStackedWidget *PageControl;
-    std::array<QWidget *, PageCount> Pages{};
+    std::array<TOptionPage *, PageCount> Pages{};
     QPushButton *OkButton;
     QPushButton *CancelButton;
     QPushButton *ApplyButton;
@@ -139,64 +111,7 @@ public:
     QPushButton *SetDefaultsButton;
     QPushButton *HelpButton;
 
-    // General
-    QLineEdit *AskEdit;
-    QWidget *AskUpDown;
-    QLabel *ImagesLabel;
-    TNewScrollBar *ScrollBarSample;
-    // Folder
-    QGroupBox *FolderGroupBox;
-    QLabel *InfoLabel;
-    QLabel *DriveIcon;
-    QLabel *WriteProtectedLabel;
-    QToolButton *CustomSortTool;
-    QPushButton *ThumbnailAppearanceButton;
-    QPushButton *FolderManagerButton;
-    // Panel
-    THistoryComboBox *PanelTextureCombo;
-    QPushButton *TextureBrowseButton;
-    QLabel *TextureFileErrorLabel;
-    QSlider *IntensityTrackBar;
-    TPicturePanel *TexturePreviewPanel;
-    QPushButton *TextureColourButton;
-    QLabel *TextureColourPanel;
-    QPushButton *SelectionColourButton;
-    QLabel *SelectionColourPanel;
-    QPushButton *TextColourButton;
-    QLabel *TextColourPanel;
-    // JPEG
-    QSlider *JpegTrackBar;
-    QLineEdit *JpegEdit;
-    TPicturePanel *SourcePreviewPanel;
-    TPicturePanel *CompressedPreviewPanel;
-    QLabel *QualityErrorLabel;
-    // Applications
-    QTableWidget *ApplicationGrid;
-    QToolButton *UpTool;
-    QToolButton *DownTool;
-    QPushButton *AddButton;
-    QPushButton *ModifyButton;
-    QPushButton *RemoveButton;
-    QPushButton *LaunchButton;
-    QLineEdit *TextFileAppEdit;
-    QPushButton *TextFileBrowseButton;
-    QPushButton *NotepadButton;
-    // Advanced
-    QPushButton *DiskPreferencesButton;
-    QPushButton *CachePreferencesButton;
-    // Disk
-    QLineEdit *SpecialBrowseFolderEdit;
-    QPushButton *SpecialBrowseButton;
-    QLineEdit *WriteProtectEdit;
-    // Cache
-    QLabel *ThumbnailStatisticsLabel;
-    QLabel *MemoStatisticsLabel;
-    QPushButton *PurgeThumbnailsButton;
-    QPushButton *PurgeMemosButton;
-
-    QTimer *Timer1;   // the JPEG preview, 250 ms after the last change
     QTimer *Timer2;   // the controls, every TickMs
-    QTimer *Timer3;   // the texture preview, 250 ms after the last change
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -212,90 +127,33 @@ private:
     void SetDefaultsButtonClick();
     void TreeViewChange();
     void PageControlChange(int page);
-    void FolderManagerButtonClick();
-    void ThumbnailAppearanceButtonClick();
-    void CustomSortToolClick();
-    void JpegTrackBarChange(int position);
-    void JpegEditChange();
-    void Timer3Timer();
-    void TextureBrowseButtonClick();
-    void chooseColour(int32_t colour, void (TOptionForm1::*setter)(int32_t));
-    void SpecialBrowseButtonClick();
-    void DiskFolderChange();
-    void PurgeThumbnailsButtonClick();
-    void PurgeMemosButtonClick();
-    void AddButtonClick();
-    void ModifyButtonClick();
-    void RemoveButtonClick();
-    void MoveRow(int step);
-    void LaunchButtonClick();
-    void ApplicationGridEdited(int row, int column);
-    void TextFileBrowseButtonClick();
-    void NotepadButtonClick();
 
-    void buildGeneralPage(QWidget *page);
-    void buildFolderPage(QWidget *page);
-    void buildPanelPage(QWidget *page);
-    void buildJpegPage(QWidget *page);
-    void buildApplicationsPage(QWidget *page);
-    void buildAdvancedPage(QWidget *page);
-    void buildDiskPage(QWidget *page);
-    void buildCachePage(QWidget *page);
-    QCheckBox *addCheck(QWidget *parent, const char *name, const char *caption, OptionControl control);
-    QLineEdit *addEdit(QWidget *parent, const char *name, OptionControl control);
-    QButtonGroup *addChoice(OptionControl control, const std::vector<QRadioButton *> &buttons);
-
+    // The page's group (if any) and what the page keeps apart, as stored.
+    void revertPage(int page);
     void applyStep();
-    void showStatistics();
-    void loadApplicationsPage();
-    void saveApplicationsPage();
-    void setGridRows(const std::vector<OpenWithApplication> &applications);
-    void appendGridRow(const OpenWithApplication &application);
-    // The open dialog for a program; answers the Windows path, or empty
-    // (with the refusal shown) for a file that cannot run.
-    CString chooseProgram(const CString &current);
-    void paintColourPanel(QLabel *panel, int32_t colour);
-    void restartTimer(QTimer *timer);
     void markChanged() { m_changed = true; }
-    void updateEnabledStates();
     void compareStores();
-    bool loadQualityPicture();
-    bool isThumbSettingsVisible() const;
 
     int m_requestedPage;
-    CPath m_folder;
-    ToolBrowser *m_browser;
-    bool m_writeProtected = false;
-    bool m_appearanceAllowed = false;
-    int32_t m_textureColour = 0;
-    int32_t m_colourStrength = 0;
-    int32_t m_selectionColour = 0;
-    int32_t m_textColour = 0;
-    int m_jpegChanging = 0;            // re-entrancy of the track bar and the edit
-    bool m_specialFolderValid = true;
-    bool m_conflictShown = false;      // the drive-conflict message is up
-    bool m_textureError = false;
-    bool m_changed = true;             // a control changed since the last comparison
+    bool m_changed = true;   // a control changed since the last comparison
     int m_tickCount = 0;
     std::function<void()> m_applyCallback;
     std::array<TZiloOptions *, PageCount> m_stores{};
     // One working copy per group, reused by every comparison.
     std::array<std::unique_ptr<TZiloOptions>, PageCount> m_probes;
+    // The page differs from what is stored: its group, or what it keeps apart.
     std::array<bool, PageCount> m_differsFromValues{};
     std::array<bool, PageCount> m_differsFromDefaults{};
-    bool m_applicationsDiffer = false;
-    // The list as the store held it when last loaded or saved: only this
-    // dialog writes it while it is open.
-    std::vector<OpenWithApplication> m_storedApplications;
-    CString m_storedTextEditor;
-    std::unique_ptr<ThumbSettingsPanel> m_thumbSettings;
     TOptionsReg m_windowOptions;
-    // The source picture of the JPEG preview, loaded once.
-    QImage m_qualityPicture;
-    bool m_qualityLoaded = false;
 
-    static constexpr size_t ControlCount = size_t(OptionControl::LabelCombo) + 1;
-    std::array<QWidget *, ControlCount> m_controls{};
-    std::array<QButtonGroup *, ControlCount> m_choices{};
+    TOptionControls m_controls;
+    TGeneralPage *m_generalPage;
+    TFolderPage *m_folderPage;
+    TPanelPage *m_panelPage;
+    TJpegPage *m_jpegPage;
+    TApplicationsPage *m_applicationsPage;
+    TAdvancedPage *m_advancedPage;
+    TDiskPage *m_diskPage;
+    TCachePage *m_cachePage;
     QTreeWidgetItem *m_treeItems[PageCount] = {};
 };

@@ -9,6 +9,11 @@
 #include <Source/engine/ZiloOptions.h>
 #include <Source/tools/OpenWith.h>
 #include <Source/tools/OptionForm.h>
+#include <Source/tools/preferences/ApplicationsPage.h>
+#include <Source/tools/preferences/DiskPage.h>
+#include <Source/tools/preferences/FolderPage.h>
+#include <Source/tools/preferences/JpegPage.h>
+#include <Source/tools/preferences/PanelPage.h>
 #include <Source/tools/ViewerSettingsForm.h>
 #include <Source/windows/ToolHost.h>
 #include <Source/engine/SearchContext.h>
@@ -39,75 +44,6 @@
 #include <vector>
 
 namespace {
-
-// The statistics texts of the cache page.
-TEST(OptionFormTexts, CacheAndMemoStatistics)
-{
-    const struct
-    {
-        const char *what;
-        TThumbStatistics statistics;
-        const char *text;
-    } cases[] = {
-        {"empty", {}, "The thumbnail cache is empty"},
-        {"four, one in use, three quarters recoverable",
-         {1, 4, 1024, 4096},
-         "The thumbnail cache currently contains 4 thumbnails of which 1 is in use.\n"
-         "It is using approximately 4KB of memory, 75% of which could be recovered by purging unused "
-         "thumbnails."},
-        {"every byte in use", {4, 4, 4096, 4096},
-         "The thumbnail cache currently contains 4 thumbnails of which 4 are in use.\n"
-         "It is using approximately 4KB of memory"},
-        {"one record, none in use, no bytes", {0, 1, 0, 0},
-         "The thumbnail cache currently contains 1 thumbnail of which 0 are in use.\n"
-         "It is using approximately 0 bytes of memory"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_STREQ(CacheStatisticsText(c.statistics).c_str(), c.text);
-    }
-    EXPECT_STREQ(MemoStatisticsText(0).c_str(), "The memo cache is empty.");
-    EXPECT_STREQ(MemoStatisticsText(1).c_str(), "The memo cache currently contains 1 memo.");
-    EXPECT_STREQ(MemoStatisticsText(7).c_str(), "The memo cache currently contains 7 memos.");
-}
-
-TEST(OptionFormTexts, SliderAndPercentConversions)
-{
-    const struct
-    {
-        int position;
-        int percent;
-    } pairs[] = {{0, 0}, {1, 2}, {5, 10}, {25, 50}, {50, 100}};
-    for (const auto &p : pairs) {
-        SCOPED_TRACE(p.position);
-        EXPECT_EQ(JpegPercentFromPosition(p.position, TOptionForm1::JpegTrackMaximum), p.percent);
-        EXPECT_EQ(JpegPositionFromPercent(p.percent, TOptionForm1::JpegTrackMaximum), p.position);
-    }
-    // An odd percent falls to the track's step below; out of range stays on the track.
-    EXPECT_EQ(JpegPositionFromPercent(11, TOptionForm1::JpegTrackMaximum), 5);
-    EXPECT_EQ(JpegPositionFromPercent(250, TOptionForm1::JpegTrackMaximum), 50);
-    EXPECT_EQ(JpegPositionFromPercent(-3, TOptionForm1::JpegTrackMaximum), 0);
-}
-
-TEST(OptionFormTexts, MaskDriveLetter)
-{
-    const struct
-    {
-        const char *letters;
-        char drive;
-        bool found;
-        const char *after;
-    } cases[] = {
-        {"DC", 'C', true, "D?"}, {"dc", 'C', true, "d?"}, {"DE", 'C', false, "DE"},
-        {"CC", 'c', true, "??"}, {"D\\", '\\', false, "D\\"}, {"", 'C', false, ""},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.letters);
-        QString letters = QString::fromLatin1(c.letters);
-        EXPECT_EQ(MaskDriveLetter(letters, c.drive), c.found);
-        EXPECT_EQ(letters, QString::fromLatin1(c.after));
-    }
-}
 
 // The dialog on C:'s folder Pics (or no folder), message boxes recorded and
 // answered OK.
@@ -211,7 +147,7 @@ TEST_F(OptionFormTest, ApplyThenRevertRestoresEveryGroup)
         before.push_back(form.Store(change.page)->Clone());
     for (const Change &change : changes)
         form.findChild<QCheckBox *>(change.name)->toggle();
-    form.JpegEdit->setText(QStringLiteral("40"));
+    form.Jpeg().JpegEdit->setText(QStringLiteral("40"));
     before.push_back(form.Store(TOptionForm1::JpegPage)->Clone());
 
     for (const Change &change : changes) {
@@ -226,7 +162,7 @@ TEST_F(OptionFormTest, ApplyThenRevertRestoresEveryGroup)
     click(form.RevertButton);
     form.UpdateControls();
     EXPECT_FALSE(form.ApplyButton->isEnabled());
-    EXPECT_EQ(form.JpegEdit->text(), QStringLiteral("10"));
+    EXPECT_EQ(form.Jpeg().JpegEdit->text(), QStringLiteral("10"));
 
     // Applying the reverted dialog leaves every group as it was.
     form.findChild<QCheckBox *>("AutoScrollCheckBox")->toggle();
@@ -287,23 +223,58 @@ TEST_F(OptionFormTest, ADriveConflictTurnsTheLetterIntoAQuestionMark)
 {
     TOptionForm1 form(nullptr, TOptionForm1::DiskPage, CPath());
     form.show();
-    form.SpecialBrowseFolderEdit->setText(QStringLiteral("C:\\Data"));
+    form.Disk().SpecialBrowseFolderEdit->setText(QStringLiteral("C:\\Data"));
     boxes.clear();
-    form.WriteProtectEdit->setText(QStringLiteral("DC"));
+    form.Disk().WriteProtectEdit->setText(QStringLiteral("DC"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], QStringLiteral("You cannot write-protect drive C because it is used for storing browse files"));
-    EXPECT_EQ(form.WriteProtectEdit->text(), QStringLiteral("D?"));
+    EXPECT_EQ(form.Disk().WriteProtectEdit->text(), QStringLiteral("D?"));
 
     // The folder moving onto a listed drive does the same.
-    form.WriteProtectEdit->setText(QStringLiteral("E"));
-    form.SpecialBrowseFolderEdit->setText(QStringLiteral("E:\\Browse"));
-    EXPECT_EQ(form.WriteProtectEdit->text(), QStringLiteral("?"));
+    form.Disk().WriteProtectEdit->setText(QStringLiteral("E"));
+    form.Disk().SpecialBrowseFolderEdit->setText(QStringLiteral("E:\\Browse"));
+    EXPECT_EQ(form.Disk().WriteProtectEdit->text(), QStringLiteral("?"));
     EXPECT_EQ(boxes.size(), 2u);
 
     // A relative folder is no folder: OK greys.
-    form.SpecialBrowseFolderEdit->setText(QStringLiteral("Browse"));
+    form.Disk().SpecialBrowseFolderEdit->setText(QStringLiteral("Browse"));
     form.UpdateControls();
     EXPECT_FALSE(form.OkButton->isEnabled());
+}
+
+// Only OK waits for a browse-file folder that is a whole path; Apply follows the change.
+TEST_F(OptionFormTest, ARelativeBrowseFileFolderGreysOkButNotApply)
+{
+    TOptionForm1 form(nullptr, TOptionForm1::DiskPage, CPath());
+    form.show();
+    form.Disk().SpecialBrowseFolderEdit->setText(QStringLiteral("Browse"));
+    form.UpdateControls();
+    EXPECT_FALSE(form.OkButton->isEnabled());
+    EXPECT_TRUE(form.ApplyButton->isEnabled());
+    EXPECT_TRUE(form.RevertButton->isEnabled());
+    form.Disk().SpecialBrowseFolderEdit->setText(QStringLiteral("C:\\Browse"));
+    form.UpdateControls();
+    EXPECT_TRUE(form.OkButton->isEnabled());
+}
+
+TEST_F(OptionFormTest, TheAdvancedPageButtonsOpenTheDiskAndCachePages)
+{
+    TOptionForm1 form(nullptr, -1, CPath());
+    form.show();
+    const struct
+    {
+        const char *button;
+        int page;
+        const char *node;
+    } cases[] = {{"DiskPreferencesButton", TOptionForm1::DiskPage, "Disk"},
+                 {"CachePreferencesButton", TOptionForm1::CachePage, "Cache"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        selectPage(form, TOptionForm1::AdvancedPage);
+        click(form.findChild<QPushButton *>(c.button));
+        EXPECT_EQ(form.ActivePage(), c.page);
+        EXPECT_EQ(form.TreeView->currentItem()->text(0), QString::fromLatin1(c.node));
+    }
 }
 
 TEST_F(OptionFormTest, TheRequestedPageShowsAloneUnderItsName)
@@ -347,15 +318,15 @@ TEST_F(OptionFormTest, TheJpegPreviewFollowsTheSliderAndSurvivesNoisyPictures)
         writeNoisyQualityPicture(programFolder(), size.width(), size.height());
         TOptionForm1 form(nullptr, TOptionForm1::JpegPage, CPath());
         form.show();
-        form.JpegTrackBar->setValue(25);
-        EXPECT_EQ(form.JpegEdit->text(), QStringLiteral("50"));
-        EXPECT_TRUE(form.Timer1->isActive());
-        form.RenderJpegPreview();
+        form.Jpeg().JpegTrackBar->setValue(25);
+        EXPECT_EQ(form.Jpeg().JpegEdit->text(), QStringLiteral("50"));
+        EXPECT_TRUE(form.Jpeg().Timer1->isActive());
+        form.Jpeg().RenderJpegPreview();
         const QImage compressed = form.findChild<QWidget *>("CompressedPreviewPanel")->grab().toImage();
         const auto *panel = form.findChild<QLabel *>("QualityErrorLabel");
         EXPECT_TRUE(panel->text().contains(QStringLiteral("bytes compressed"))) << panel->text().toStdString();
-        form.JpegEdit->setText(QStringLiteral("90"));
-        EXPECT_EQ(form.JpegTrackBar->value(), 45);
+        form.Jpeg().JpegEdit->setText(QStringLiteral("90"));
+        EXPECT_EQ(form.Jpeg().JpegTrackBar->value(), 45);
     }
 }
 
@@ -365,21 +336,21 @@ TEST_F(OptionFormTest, ApplicationsRoundTrip)
     {
         TOptionForm1 form(nullptr, TOptionForm1::ApplicationsPage, CPath());
         form.show();
-        ASSERT_EQ(form.ApplicationGrid->rowCount(), 2);
-        EXPECT_EQ(form.ApplicationGrid->item(0, 2)->text(), QStringLiteral("#Registered"));
+        ASSERT_EQ(form.Applications().ApplicationGrid->rowCount(), 2);
+        EXPECT_EQ(form.Applications().ApplicationGrid->item(0, 2)->text(), QStringLiteral("#Registered"));
         ModalScript script({choose(gimp)});
-        click(form.AddButton);
-        ASSERT_EQ(form.ApplicationGrid->rowCount(), 3);
-        EXPECT_EQ(form.ApplicationGrid->item(2, 1)->text(), QStringLiteral("gimp"));
-        EXPECT_EQ(form.ApplicationGrid->currentRow(), 2);
+        click(form.Applications().AddButton);
+        ASSERT_EQ(form.Applications().ApplicationGrid->rowCount(), 3);
+        EXPECT_EQ(form.Applications().ApplicationGrid->item(2, 1)->text(), QStringLiteral("gimp"));
+        EXPECT_EQ(form.Applications().ApplicationGrid->currentRow(), 2);
         form.UpdateControls();
         EXPECT_TRUE(form.RevertButton->isEnabled());
         EXPECT_TRUE(form.ApplyButton->isEnabled()) << "an added program can be applied";
-        EXPECT_TRUE(form.LaunchButton->isEnabled());
-        click(form.UpTool);
-        EXPECT_EQ(form.ApplicationGrid->currentRow(), 1);
-        EXPECT_EQ(form.ApplicationGrid->item(1, 0)->text(), QStringLiteral("2"));
-        form.TextFileAppEdit->setText(QStringLiteral("C:\\editor"));
+        EXPECT_TRUE(form.Applications().LaunchButton->isEnabled());
+        click(form.Applications().UpTool);
+        EXPECT_EQ(form.Applications().ApplicationGrid->currentRow(), 1);
+        EXPECT_EQ(form.Applications().ApplicationGrid->item(1, 0)->text(), QStringLiteral("2"));
+        form.Applications().TextFileAppEdit->setText(QStringLiteral("C:\\editor"));
         click(form.OkButton);
     }
     const std::vector<OpenWithApplication> stored = LoadApplicationList();
@@ -392,13 +363,32 @@ TEST_F(OptionFormTest, ApplicationsRoundTrip)
     TOptionForm1 again(nullptr, TOptionForm1::ApplicationsPage, CPath());
     again.show();
     again.UpdateControls();
-    EXPECT_EQ(again.ApplicationGrid->rowCount(), 3);
+    EXPECT_EQ(again.Applications().ApplicationGrid->rowCount(), 3);
     EXPECT_FALSE(again.RevertButton->isEnabled());
-    EXPECT_EQ(again.TextFileAppEdit->text(), QStringLiteral("C:\\editor"));
+    EXPECT_EQ(again.Applications().TextFileAppEdit->text(), QStringLiteral("C:\\editor"));
     EXPECT_FALSE(again.ApplyButton->isEnabled());
-    again.TextFileAppEdit->setText(QStringLiteral("C:\\other"));
+    again.Applications().TextFileAppEdit->setText(QStringLiteral("C:\\other"));
     again.UpdateControls();
     EXPECT_TRUE(again.ApplyButton->isEnabled()) << "a new text editor can be applied";
+}
+
+TEST_F(OptionFormTest, RevertOnTheApplicationsPageReloadsTheStoredList)
+{
+    const CPath gimp = program("gimp");
+    TOptionForm1 form(nullptr, TOptionForm1::ApplicationsPage, CPath());
+    form.show();
+    TApplicationsPage &page = form.Applications();
+    ModalScript script({choose(gimp)});
+    click(page.AddButton);
+    page.TextFileAppEdit->setText(QStringLiteral("C:\\editor"));
+    form.UpdateControls();
+    click(form.RevertButton);
+    form.UpdateControls();
+    EXPECT_EQ(page.ApplicationGrid->rowCount(), 2);
+    EXPECT_TRUE(page.TextFileAppEdit->text().isEmpty());
+    EXPECT_FALSE(form.RevertButton->isEnabled());
+    EXPECT_FALSE(form.ApplyButton->isEnabled());
+    EXPECT_EQ(LoadApplicationList().size(), 2u) << "Revert stores nothing";
 }
 
 TEST_F(OptionFormTest, TheEditorButtonFillsInTheDesktopsTextEditor)
@@ -406,15 +396,15 @@ TEST_F(OptionFormTest, TheEditorButtonFillsInTheDesktopsTextEditor)
     FakeDesktop desktop;
     TOptionForm1 form(nullptr, TOptionForm1::ApplicationsPage, CPath());
     form.show();
-    form.TextFileAppEdit->setText(QStringLiteral("C:\\editor"));
-    click(form.NotepadButton);
-    EXPECT_EQ(form.TextFileAppEdit->text(), QStringLiteral("C:\\editor")) << "no editor: the field keeps its program";
+    form.Applications().TextFileAppEdit->setText(QStringLiteral("C:\\editor"));
+    click(form.Applications().NotepadButton);
+    EXPECT_EQ(form.Applications().TextFileAppEdit->text(), QStringLiteral("C:\\editor")) << "no editor: the field keeps its program";
 
     desktop.addApplication("viewer", "text/plain;");
     const std::string editor = desktop.addApplication("editor", "text/x-other;");
     desktop.writeUserAssociations("[Default Applications]\ntext/plain=editor.desktop;\n");
-    click(form.NotepadButton);
-    EXPECT_EQ(form.TextFileAppEdit->text(), QString::fromStdString(WindowsPathFromHost(editor)));
+    click(form.Applications().NotepadButton);
+    EXPECT_EQ(form.Applications().TextFileAppEdit->text(), QString::fromStdString(WindowsPathFromHost(editor)));
 }
 
 TEST_F(OptionFormTest, RemoveThenModifyActsAsAdd)
@@ -424,23 +414,23 @@ TEST_F(OptionFormTest, RemoveThenModifyActsAsAdd)
     form.show();
     // Built-in rows cannot be removed: make them plain rows first.
     for (int row = 0; row < 2; ++row)
-        form.ApplicationGrid->item(row, 2)->setText(QStringLiteral("C:\\x%1").arg(row));
-    form.ApplicationGrid->selectRow(0);
+        form.Applications().ApplicationGrid->item(row, 2)->setText(QStringLiteral("C:\\x%1").arg(row));
+    form.Applications().ApplicationGrid->selectRow(0);
     form.UpdateControls();
-    click(form.RemoveButton);
-    ASSERT_EQ(form.ApplicationGrid->rowCount(), 1);
-    EXPECT_EQ(form.ApplicationGrid->item(0, 2)->text(), QStringLiteral("C:\\x1"));
-    form.ApplicationGrid->selectRow(0);
+    click(form.Applications().RemoveButton);
+    ASSERT_EQ(form.Applications().ApplicationGrid->rowCount(), 1);
+    EXPECT_EQ(form.Applications().ApplicationGrid->item(0, 2)->text(), QStringLiteral("C:\\x1"));
+    form.Applications().ApplicationGrid->selectRow(0);
     form.UpdateControls();
-    click(form.RemoveButton);
-    ASSERT_EQ(form.ApplicationGrid->rowCount(), 0);
+    click(form.Applications().RemoveButton);
+    ASSERT_EQ(form.Applications().ApplicationGrid->rowCount(), 0);
 
     ModalScript script({choose(viewer)});
     form.UpdateControls();
-    click(form.ModifyButton);
-    ASSERT_EQ(form.ApplicationGrid->rowCount(), 1);
-    EXPECT_EQ(form.ApplicationGrid->item(0, 1)->text(), QStringLiteral("viewer"));
-    EXPECT_EQ(form.ApplicationGrid->item(0, 0)->text(), QStringLiteral("1"));
+    click(form.Applications().ModifyButton);
+    ASSERT_EQ(form.Applications().ApplicationGrid->rowCount(), 1);
+    EXPECT_EQ(form.Applications().ApplicationGrid->item(0, 1)->text(), QStringLiteral("viewer"));
+    EXPECT_EQ(form.Applications().ApplicationGrid->item(0, 0)->text(), QStringLiteral("1"));
 }
 
 TEST_F(OptionFormTest, AFileThatCannotRunIsRefused)
@@ -449,8 +439,8 @@ TEST_F(OptionFormTest, AFileThatCannotRunIsRefused)
     TOptionForm1 form(nullptr, TOptionForm1::ApplicationsPage, CPath());
     form.show();
     ModalScript script({choose(text)});
-    click(form.AddButton);
-    EXPECT_EQ(form.ApplicationGrid->rowCount(), 2);
+    click(form.Applications().AddButton);
+    EXPECT_EQ(form.Applications().ApplicationGrid->rowCount(), 2);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("not a program"))) << boxes[0].toStdString();
 }
@@ -459,16 +449,16 @@ TEST_F(OptionFormTest, ATypedLeadingHashIsStrippedAndBuiltInCommandsStayFixed)
 {
     TOptionForm1 form(nullptr, TOptionForm1::ApplicationsPage, CPath());
     form.show();
-    form.ApplicationGrid->item(0, 1)->setText(QStringLiteral("#Mine"));
-    EXPECT_EQ(form.ApplicationGrid->item(0, 1)->text(), QStringLiteral("Mine"));
-    EXPECT_FALSE(form.ApplicationGrid->item(0, 2)->flags() & Qt::ItemIsEditable);
-    form.ApplicationGrid->selectRow(0);
+    form.Applications().ApplicationGrid->item(0, 1)->setText(QStringLiteral("#Mine"));
+    EXPECT_EQ(form.Applications().ApplicationGrid->item(0, 1)->text(), QStringLiteral("Mine"));
+    EXPECT_FALSE(form.Applications().ApplicationGrid->item(0, 2)->flags() & Qt::ItemIsEditable);
+    form.Applications().ApplicationGrid->selectRow(0);
     form.UpdateControls();
-    EXPECT_FALSE(form.RemoveButton->isEnabled());
-    EXPECT_FALSE(form.ModifyButton->isEnabled());
-    EXPECT_FALSE(form.LaunchButton->isEnabled());
-    EXPECT_FALSE(form.UpTool->isEnabled());
-    EXPECT_TRUE(form.DownTool->isEnabled());
+    EXPECT_FALSE(form.Applications().RemoveButton->isEnabled());
+    EXPECT_FALSE(form.Applications().ModifyButton->isEnabled());
+    EXPECT_FALSE(form.Applications().LaunchButton->isEnabled());
+    EXPECT_FALSE(form.Applications().UpTool->isEnabled());
+    EXPECT_TRUE(form.Applications().DownTool->isEnabled());
 }
 
 TEST_F(OptionFormTest, ColourChoosersSetTheWorkingColours)
@@ -479,7 +469,7 @@ TEST_F(OptionFormTest, ColourChoosersSetTheWorkingColours)
         static_cast<QColorDialog &>(dialog).setCurrentColor(QColor(0x10, 0x20, 0x30));
         dialog.accept();
     }});
-    click(form.SelectionColourButton);
+    click(form.Panel().SelectionColourButton);
     EXPECT_EQ(form.GetSelectionColour(), 0x302010);
     form.UpdateControls();
     EXPECT_TRUE(form.ApplyButton->isEnabled());
@@ -490,13 +480,13 @@ TEST_F(OptionFormTest, AMissingTextureFileIsShownAndBlocksApply)
 {
     TOptionForm1 form(nullptr, TOptionForm1::PanelPage, CPath());
     form.show();
-    form.PanelTextureCombo->setEditText(QStringLiteral("C:\\missing.jpg"));
-    EXPECT_EQ(form.TextureFileErrorLabel->text(), QStringLiteral("File does not exist"));
+    form.Panel().PanelTextureCombo->setEditText(QStringLiteral("C:\\missing.jpg"));
+    EXPECT_EQ(form.Panel().TextureFileErrorLabel->text(), QStringLiteral("File does not exist"));
     form.UpdateControls();
     EXPECT_FALSE(form.ApplyButton->isEnabled());
     EXPECT_FALSE(form.OkButton->isEnabled());
-    form.PanelTextureCombo->setEditText(QString());
-    EXPECT_TRUE(form.TextureFileErrorLabel->text().isEmpty());
+    form.Panel().PanelTextureCombo->setEditText(QString());
+    EXPECT_TRUE(form.Panel().TextureFileErrorLabel->text().isEmpty());
 }
 
 // A browse window as the preferences see it: a shown folder, not loading.
@@ -572,7 +562,7 @@ TEST_F(OptionFormTest, FolderManagerIsGreyedUntilItRegistersAndWhileApplyIsNot)
     TOptionForm1 form(nullptr, TOptionForm1::FolderPage, browser.ShownFolder(), &browser);
     form.show();
     form.UpdateControls();
-    EXPECT_FALSE(form.FolderManagerButton->isEnabled());
+    EXPECT_FALSE(form.Folder().FolderManagerButton->isEnabled());
 
     int runs = 0;
     RegisterTool(Tool::FolderManager, {.command = [&](ToolBrowser &shown) {
@@ -585,10 +575,10 @@ TEST_F(OptionFormTest, FolderManagerIsGreyedUntilItRegistersAndWhileApplyIsNot)
                                        }});
     form.findChild<QCheckBox *>("AutoUpdateCheckBox")->toggle();
     form.UpdateControls();
-    EXPECT_FALSE(form.FolderManagerButton->isEnabled()) << "while Apply is enabled";
+    EXPECT_FALSE(form.Folder().FolderManagerButton->isEnabled()) << "while Apply is enabled";
     form.findChild<QCheckBox *>("AutoUpdateCheckBox")->toggle();
     form.UpdateControls();
-    click(form.FolderManagerButton);
+    click(form.Folder().FolderManagerButton);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(form.findChild<QCheckBox *>("AutoSaveCheckBox")->isChecked()) << "the dialog shows what it left";
     UnregisterTool(Tool::FolderManager);

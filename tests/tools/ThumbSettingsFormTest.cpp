@@ -4,6 +4,7 @@
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>
 #include <Source/tools/OptionForm.h>
+#include <Source/tools/preferences/FolderPage.h>
 #include <Source/tools/ThumbSettingsForm.h>
 #include <platform/HostPath.h>
 #include <lib/controls/HistoryComboBox.h>
@@ -263,14 +264,14 @@ TEST_F(ThumbSettingsFormTest, ThePreferencesShowItWithTheFoldersValues)
     const CPath pics(WindowsPathFromHost(TestHostFolder() + "/Pics").c_str());
     {
         TOptionForm1 preferences(nullptr, -1, pics);
-        preferences.SetThumbnailAppearanceAllowed(true);   // as a browse window that is not loading
+        preferences.Folder().SetThumbnailAppearanceAllowed(true);   // as a browse window that is not loading
         preferences.show();
         preferences.UpdateControls();
-        ASSERT_TRUE(preferences.ThumbnailAppearanceButton->isEnabled());
-        auto *window = dynamic_cast<TThumbSettingsForm1 *>(preferences.ThumbSettings().Window());
+        ASSERT_TRUE(preferences.Folder().ThumbnailAppearanceButton->isEnabled());
+        auto *window = dynamic_cast<TThumbSettingsForm1 *>(preferences.Folder().ThumbSettings().Window());
         ASSERT_NE(window, nullptr);
         EXPECT_FALSE(window->isVisible());
-        preferences.ThumbnailAppearanceButton->click();
+        preferences.Folder().ThumbnailAppearanceButton->click();
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->GetThumbnailSize(), FolderOptionInt(pics, TFolderOptions::ThumbnailSize));
         EXPECT_EQ(window->GetThumbnailSpacing(), FolderOptionInt(pics, TFolderOptions::ThumbnailSpacing));
