@@ -478,12 +478,10 @@ TEST_F(ScanThreadTest, TheBuilderStartsOnTheCostliestRecordInTheWindowsView)
     TScanThread::SetBuilderCount(1);
     writeImages(11);
     const CPath large = writeJpegFile("Pics/img011.jpg", 2000, 1500);
-    nameSoundEvents();
     ScanOwner owner;
     BuildStartLog log;
     CThumbBitmap *largeRecord = nullptr;
     size_t largeIndex = 0;
-    bool held = false;
     owner.onMessage = [&](const Message &message) {
         if (message.id == UM_LOAD_BEGIN) {
             const std::vector<CThumbBitmap *> &records = owner.records();
@@ -494,12 +492,9 @@ TEST_F(ScanThreadTest, TheBuilderStartsOnTheCostliestRecordInTheWindowsView)
                     largeIndex = index;
                 }
             }
+            // The worker cannot reach the large one before the builder would.
+            log.holdFirstStartUntil(largeRecord);
             owner.context()->SetRecordsInView({records[0], records[1], records[2], largeRecord});
-        }
-        // The worker waits for this answer after its first thumbnail, so
-        // that it cannot reach the large one before the builder would.
-        if (message.id == UM_QUERY_AUDIO_FEEDBACK && !std::exchange(held, true)) {
-            EXPECT_TRUE(log.waitUntilStarted(largeRecord));
         }
     };
     owner.start(pics());

@@ -126,12 +126,10 @@ public:
         std::unique_lock lock(m_lock);
         return m_changed.wait_for(lock, bound, [&] { return m_notifications == 2 * m_clients.size(); });
     }
-    // Until record's build has started, for bound at most.
-    bool waitUntilStarted(CThumbBitmap *record, std::chrono::seconds bound = std::chrono::seconds(60))
-    {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, bound, [&] { return std::ranges::count(m_starts, record) > 0; });
-    }
+    // The first build to start, unless it is record's, waits there until
+    // record's build has started (for a minute at most), so that no other
+    // thread can pass it meanwhile. Before any build starts.
+    void holdFirstStartUntil(CThumbBitmap *record) { m_awaited = record; }
 
 private:
     class Client : public CThumbBitmapClient
@@ -147,19 +145,20 @@ private:
 
     void noted(CThumbBitmap *record, bool started)
     {
-        {
-            std::lock_guard lock(m_lock);
-            ++m_notifications;
-            if (started)
-                m_starts.push_back(record);
-        }
+        std::unique_lock lock(m_lock);
+        ++m_notifications;
+        if (started)
+            m_starts.push_back(record);
         m_changed.notify_all();
+        if (started && m_starts.size() == 1 && m_awaited && record != m_awaited)
+            m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return std::ranges::count(m_starts, m_awaited) > 0; });
     }
 
     mutable std::mutex m_lock;   // guards m_starts and m_notifications
     std::condition_variable m_changed;
     std::vector<CThumbBitmap *> m_starts;
     size_t m_notifications = 0;
+    CThumbBitmap *m_awaited = nullptr;
     std::vector<std::unique_ptr<Client>> m_clients;
 };
 
