@@ -301,7 +301,11 @@ LRESULT CFolderSession::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         m_form.SetProgress(TBrowseForm1::ProgressMaximum, int(lParam));
         return 0;
     case UM_BROWSE_WRITE_COUNT:
+        m_form.SetProgress(TBrowseForm1::ProgressMaximum, int(lParam));
+        return 0;
     case UM_LOAD_BEGIN:
+        if (m_scanContext)
+            m_scanContext->SetRecordsInView(m_form.ThumbBox->RecordsInView());
         m_form.SetProgress(TBrowseForm1::ProgressMaximum, int(lParam));
         return 0;
     case UM_BROWSE_RECORD_WRITTEN:
