@@ -239,7 +239,6 @@ void CThumbLoader::createRecords(CThumbProgressContext *context, const std::vect
 void CThumbLoader::buildRecords(CThumbProgressContext *context)
 {
     const LPARAM count = LPARAM(m_records.size());
-    // The window answers with the records it shows in view.
     context->SendToOwner(UM_LOAD_BEGIN, 0, count);
     TBuildAhead builders(m_records, context, TScanThread::BuilderCount(), nullptr,
                          TRecordsInView(context).Records());
