@@ -169,12 +169,8 @@ TEST_F(ThumbBoxTest, ThumbnailsOfMixedSizesNeverOverlap)
 
 TEST_F(ThumbBoxTest, PaintsAndDecodesOnlyTheThumbnailsInView)
 {
-    for (int index = 0; index < 40; ++index)
-        record(QString("%1.jpg").arg(index), 160, 120, true);
     TThumbBox box(&m_owner);
-    showBox(box, 250, 200);
-    for (CThumbBitmap *made : m_records)
-        box.AddThumbnail(made);
+    showPagesOfThumbnails(box);
     ASSERT_TRUE(box.VertScrollBar()->isVisible());
 
     const auto decoded = [&] {
@@ -212,12 +208,8 @@ TEST_F(ThumbBoxTest, PaintsAndDecodesOnlyTheThumbnailsInView)
 // painting decodes, at the top and scrolled to the end.
 TEST_F(ThumbBoxTest, NamesTheRecordsOfTheThumbnailsInView)
 {
-    for (int index = 0; index < 40; ++index)
-        record(QString("%1.jpg").arg(index), 160, 120, true);
     TThumbBox box(&m_owner);
-    showBox(box, 250, 200);
-    for (CThumbBitmap *made : m_records)
-        box.AddThumbnail(made);
+    showPagesOfThumbnails(box);
     const auto paintedRecords = [&] {
         for (CThumbBitmap *made : m_records)
             made->ReleaseBitmap();
