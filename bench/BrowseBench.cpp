@@ -73,6 +73,13 @@
 // - the folder manager over 10,000 keys below "Folders": its opening
 //   (limit 1 s) and Scan Branch over the whole tree (limit 5 s).
 // With "tools" it takes only the sequential rename and the folder manager.
+// With "first-screen" DATA_FOLDER is instead a folder holding photographs
+// alone, opened cold: each run deletes its browse file and empties the cache,
+// opens a new browse window on it and times from the request: placed, every
+// photograph has its thumbnail in the box; first screen, each thumbnail in
+// view is built (or failed) too. Beside them, in the same run, the floor: the
+// slowest of the files in view built alone on this thread, which no order of
+// the builds can beat; and those builds' sum.
 // Settings and the program folder go to a scratch folder unless
 // ZILO_REGISTRY and ZILO_PROGRAM_FOLDER are set. Message boxes and dialogs
 // are answered with their defaults and reported: none should come.
@@ -128,6 +135,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -858,14 +866,109 @@ bool measureCommands(const fs::path &data, int runs, bool toolsOnly)
     return true;
 }
 
+// The regular files of folder.
+int filesIn(const fs::path &folder)
+{
+    int count = 0;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+        count += entry.is_regular_file();
+    return count;
+}
+
+// Whether every record in the box's view is built or failed.
+bool viewBuilt(const TThumbBox &box)
+{
+    return std::ranges::all_of(box.RecordsInView(), [](const CThumbBitmap *record) {
+        const TThumbState state = record->GetState();
+        return state == TThumbState::Loaded || state == TThumbState::Failed;
+    });
+}
+
+// Each of paths built alone, a record of its own on this thread: the
+// longest build and the builds' sum, in ms.
+struct TSoloBuilds
+{
+    double slowest = 0;
+    double sum = 0;
+};
+
+TSoloBuilds buildEachAlone(const std::vector<CPath> &paths)
+{
+    TSoloBuilds builds;
+    for (const CPath &path : paths) {
+        auto *record = new CThumbBitmap(CThumbBitmap::FromFile, path);
+        const Clock::time_point start = Clock::now();
+        if (record->ClaimForLoading())
+            record->MakeThumbnail(nullptr);
+        const double ms = millisecondsBetween(start, Clock::now());
+        builds.slowest = std::max(builds.slowest, ms);
+        builds.sum += ms;
+        record->Release();
+    }
+    ThumbBitmapCache.Purge(true);
+    return builds;
+}
+
+// Opens folder cold, runs times; answers false when a window never showed its
+// first screen.
+bool measureFirstScreen(const fs::path &folder, int runs)
+{
+    const CPath path = windowsPathOf(folder);
+    // The photographs, and the browse file that a run may leave.
+    const int photographs = filesIn(folder) - (GetBrowseFilePath(path).GetFileExists() ? 1 : 0);
+    std::vector<double> placedTimes, screens, floors, ratios;
+    for (int index = 1; index <= runs; ++index) {
+        fs::remove(HostPathFromWindows(GetBrowseFilePath(path).c_str()));
+        ThumbBitmapCache.Purge(true);
+        settleBeforeRequest(index);
+        const Clock::time_point request = Clock::now();
+        auto *form = new TBrowseForm1(path);
+        std::optional<Clock::time_point> placed;
+        const bool shown = serveUntil([&] {
+            if (form->ShownFolder() != path || form->ThumbBox->Count() != photographs)
+                return false;
+            if (!placed)
+                placed = Clock::now();
+            return viewBuilt(*form->ThumbBox);
+        });
+        const double screen = millisecondsBetween(request, Clock::now());
+        std::vector<CPath> inView;
+        for (const CThumbBitmap *record : form->ThumbBox->RecordsInView())
+            inView.push_back(record->GetFullPath());
+        serveUntil([&] { return !form->IsLoading(); });
+        if (!shown || !closeWindow(form)) {
+            std::fprintf(stderr, "%s: the first screen never showed\n", folder.c_str());
+            return false;
+        }
+        ThumbBitmapCache.Purge(true);
+        const TSoloBuilds alone = buildEachAlone(inView);
+        placedTimes.push_back(millisecondsBetween(request, *placed));
+        screens.push_back(screen);
+        floors.push_back(alone.slowest);
+        ratios.push_back(screen / alone.slowest);
+        std::printf("run %d placed %.1f ms | first screen %.1f ms, %zu of %d in view | floor %.1f ms | %.2f floors"
+                    " | the view's builds one after another %.1f ms\n",
+                    index, placedTimes.back(), screen, inView.size(), photographs, alone.slowest, ratios.back(),
+                    alone.sum);
+        std::fflush(stdout);
+    }
+    printValues("placed", placedTimes, 1, " ms");
+    printValues("first screen", screens, 1, " ms");
+    printValues("floor", floors, 1, " ms");
+    printValues("first screen in floors", ratios, 2, "");
+    return true;
+}
+
 // The folders that the measurements need, made where missing, then the
 // measurements after a warm-up, with the coordinator.
-enum class Mode { Loads, Commands, Tools };
+enum class Mode { Loads, Commands, Tools, FirstScreen };
 
 int run(const fs::path &data, int runs, Mode mode)
 {
     std::vector<std::pair<int, const char *>> folders;
-    if (mode == Mode::Commands)
+    if (mode == Mode::FirstScreen)
+        ;   // the photographs are the caller's
+    else if (mode == Mode::Commands)
         folders = {{StatesSize, "A"}, {CommandsSize, "A"}, {RenameSize, "R"}};
     else if (mode == Mode::Tools)
         folders = {{RenameSize, "R"}};
@@ -879,27 +982,30 @@ int run(const fs::path &data, int runs, Mode mode)
             return 1;
         }
 
-    const fs::path empty = data / "Empty";
-    fs::create_directories(empty);
+    // The photographs of a first screen are read once before the runs, as
+    // the other folders were when they were made.
+    const fs::path warmFolder = mode == Mode::FirstScreen ? data : data / "Empty";
+    fs::create_directories(warmFolder);
     setWindowPlacement();
     // The tools that the commands use.
-    if (mode != Mode::Loads)
+    if (mode != Mode::Loads && mode != Mode::FirstScreen)
         RegisterTools();
     TMainForm1 coordinator;
     coordinator.Terminate = [] {};
     // Fonts, styles and the backing store warm up.
-    auto *warmUp = new TBrowseForm1(windowsPathOf(empty));
+    auto *warmUp = new TBrowseForm1(windowsPathOf(warmFolder));
     serveUntil([&] { return warmUp->Session().Context() && !warmUp->IsLoading(); });
     closeWindow(warmUp);
 
-    const bool measured = mode == Mode::Loads ? measureLoads(data, runs)
-                                              : measureCommands(data, runs, mode == Mode::Tools);
+    const bool measured = mode == Mode::Loads         ? measureLoads(data, runs)
+                          : mode == Mode::FirstScreen ? measureFirstScreen(data, runs)
+                                                      : measureCommands(data, runs, mode == Mode::Tools);
     return measured ? 0 : 1;
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: BrowseBench DATA_FOLDER [RUNS] [commands | tools]\n");
+    std::fprintf(stderr, "usage: BrowseBench DATA_FOLDER [RUNS] [commands | tools | first-screen]\n");
     return 2;
 }
 
@@ -908,9 +1014,10 @@ int usage()
 int main(int argc, char **argv)
 {
     const char *last = argc > 2 ? argv[argc - 1] : "";
-    const Mode mode = std::strcmp(last, "commands") == 0 ? Mode::Commands
-                      : std::strcmp(last, "tools") == 0  ? Mode::Tools
-                                                         : Mode::Loads;
+    const Mode mode = std::strcmp(last, "commands") == 0       ? Mode::Commands
+                      : std::strcmp(last, "tools") == 0        ? Mode::Tools
+                      : std::strcmp(last, "first-screen") == 0 ? Mode::FirstScreen
+                                                               : Mode::Loads;
     const int givenRuns = argc - 2 - (mode != Mode::Loads ? 1 : 0);   // 0 or 1 when the command line is right
     if (argc < 2 || givenRuns < 0 || givenRuns > 1)
         return usage();

@@ -21,10 +21,11 @@ session_stop() {
     session_pids=()
 }
 
-# Starts Xvfb on DISPLAY_NAME with openbox in it and exports DISPLAY. Waits for
-# the server by asking it, never by the clock alone.
+# Starts Xvfb on DISPLAY_NAME, its screen SIZE (WIDTHxHEIGHT, 1024x700 when
+# not given), with openbox in it and exports DISPLAY. Waits for the server by
+# asking it, never by the clock alone.
 session_start() {
-    Xvfb "$1" -screen 0 1024x700x24 -nolisten tcp &
+    Xvfb "$1" -screen 0 "${2:-1024x700}x24" -nolisten tcp &
     session_track $!
     export DISPLAY=$1
     for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done

@@ -12,11 +12,42 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
 // How often a paused builder looks whether it may go on.
 constexpr auto PausePollInterval = std::chrono::milliseconds(20);
+
+// What building a record's thumbnail costs, roughly, from what the record
+// already knows of its file: the bytes to read and the pixels its header gave
+// when the record was made. A file whose header could not be read has no
+// dimensions and costs its size alone.
+int64_t buildCost(const CThumbBitmap *record)
+{
+    const TImageHandler file = record->GetHandler();
+    return int64_t(file.GetSize()) + int64_t(std::max(file.GetWidth(), 0)) * std::max(file.GetHeight(), 0);
+}
+
+// The indexes of the records that are in view, costliest first; records of
+// equal cost keep their order.
+std::vector<size_t> costliestInView(const std::vector<CThumbBitmap *> &records,
+                                    const std::vector<CThumbBitmap *> &inView)
+{
+    const std::unordered_set<const CThumbBitmap *> shown(inView.begin(), inView.end());
+    std::vector<std::pair<int64_t, size_t>> costs;   // cost, index
+    for (size_t index = 0; index < records.size(); ++index) {
+        if (shown.contains(records[index]))
+            costs.emplace_back(buildCost(records[index]), index);
+    }
+    std::stable_sort(costs.begin(), costs.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<size_t> indexes;
+    indexes.reserve(costs.size());
+    for (const auto &[cost, index] : costs)
+        indexes.push_back(index);
+    return indexes;
+}
 
 } // namespace
 
@@ -59,9 +90,10 @@ std::vector<std::optional<TImageHandler>> readUncachedHandlers(const std::vector
 }
 
 TBuildAhead::TBuildAhead(const std::vector<CThumbBitmap *> &records, CThumbProgressContext *context, int builders,
-                         const TThread *worker)
+                         const TThread *worker, const std::vector<CThumbBitmap *> &inView)
     : m_records(records), m_context(context), m_worker(worker),
-      m_startPriority(worker ? worker->Priority() : tpNormal), m_status(records.size())
+      m_startPriority(worker ? worker->Priority() : tpNormal), m_status(records.size()),
+      m_first(costliestInView(records, inView))
 {
     for (int builder = 0; builder < std::min<int>(builders, int(records.size())); ++builder)
         m_builders.emplace_back([this] { buildAhead(); });
@@ -89,11 +121,19 @@ bool TBuildAhead::take(size_t index)
     return m_status[index].compare_exchange_strong(free, Taken);
 }
 
+size_t TBuildAhead::nextIndex()
+{
+    const size_t turn = m_turn++;
+    if (turn < m_first.size())
+        return m_first[turn];
+    return std::min(turn - m_first.size(), m_records.size());
+}
+
 void TBuildAhead::buildAhead()
 {
     InitImageLibrary();
     TThreadPriority applied = m_startPriority;
-    for (size_t index = m_next++; index < m_records.size(); index = m_next++) {
+    for (size_t index = nextIndex(); index < m_records.size(); index = nextIndex()) {
         waitWhilePaused(applied);
         if (stopping())
             break;

@@ -37,12 +37,17 @@ std::vector<std::optional<TImageHandler>> readUncachedHandlers(const std::vector
 // it should stop; builds under way end, or stop by the context's terminate
 // flag. The builders start at the priority of the thread that makes the pool
 // and, given a worker to follow, take on its priority whenever it changes.
+// The builders start on the records the owner shows in view, the costliest
+// first, so that the slowest build of the first screen runs from the start;
+// then they take the others in order.
 class TBuildAhead
 {
 public:
     // records, context and worker outlive the pool; worker may be null.
+    // inView is read here only; its records that are not among records are
+    // left alone.
     TBuildAhead(const std::vector<CThumbBitmap *> &records, CThumbProgressContext *context, int builders,
-                const TThread *worker = nullptr);
+                const TThread *worker = nullptr, const std::vector<CThumbBitmap *> &inView = {});
     // Waits for the builds under way.
     ~TBuildAhead();
     TBuildAhead(const TBuildAhead &) = delete;
@@ -56,6 +61,9 @@ private:
     enum Status : uint8_t { Free, Taken, Claimed, NotClaimed };
 
     bool take(size_t index);
+    // A builder's next record: the turns go through m_first, then through
+    // every record in order. Past the last turn, records.size().
+    size_t nextIndex();
     void buildAhead();
     bool stopping() const;
     // Takes on the worker's priority meanwhile.
@@ -72,7 +80,8 @@ private:
     // from the thread that makes it.
     const TThreadPriority m_startPriority;
     std::vector<std::atomic<uint8_t>> m_status;   // by record: a Status
-    std::atomic<size_t> m_next{0};                // the next record a builder looks at
+    const std::vector<size_t> m_first;            // indexes of the records in view, costliest first
+    std::atomic<size_t> m_turn{0};                // the next turn a builder takes
     std::atomic<bool> m_stopping{false};
     std::mutex m_doneLock;   // taken alone; pairs m_doneChanged with m_status
     std::condition_variable m_doneChanged;

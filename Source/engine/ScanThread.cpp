@@ -47,6 +47,26 @@ LPARAM recordParameter(CThumbBitmap *record)
     return reinterpret_cast<LPARAM>(record);
 }
 
+// The records the window showed in view when the build began, held until the
+// builders have taken their order from them.
+class TRecordsInView
+{
+public:
+    explicit TRecordsInView(CThumbProgressContext *context) : m_records(context->TakeRecordsInView()) {}
+    ~TRecordsInView()
+    {
+        for (CThumbBitmap *record : m_records)
+            record->Release();
+    }
+    TRecordsInView(const TRecordsInView &) = delete;
+    TRecordsInView &operator=(const TRecordsInView &) = delete;
+
+    const std::vector<CThumbBitmap *> &Records() const { return m_records; }
+
+private:
+    std::vector<CThumbBitmap *> m_records;   // one reference each
+};
+
 // IsFileIncluded for a file a folder listing found. A file whose cached
 // thumbnail was built from it as it is now is not opened again: a rescan of
 // a folder that did not change reads no file.
@@ -220,7 +240,8 @@ void CThumbLoader::buildRecords(CThumbProgressContext *context)
 {
     const LPARAM count = LPARAM(m_records.size());
     context->SendToOwner(UM_LOAD_BEGIN, 0, count);
-    TBuildAhead builders(m_records, context, TScanThread::BuilderCount());
+    TBuildAhead builders(m_records, context, TScanThread::BuilderCount(), nullptr,
+                         TRecordsInView(context).Records());
     for (size_t index = 0; index < m_records.size() && !context->ShouldStop(); ++index) {
         context->PostToOwner(UM_LOAD_PROGRESS, WPARAM(index), count);
         const bool claimed = builders.waitFor(index);

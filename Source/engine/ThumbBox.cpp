@@ -407,6 +407,18 @@ std::vector<TThumbnail *> TThumbBox::FindMatching(const std::function<bool(const
     return matching;
 }
 
+std::vector<CThumbBitmap *> TThumbBox::RecordsInView() const
+{
+    const QRect view = Client()->rect();
+    std::vector<CThumbBitmap *> records;
+    for (const TThumbnail *thumbnail :
+         FindMatching([&](const TThumbnail &candidate) { return ThumbnailRect(&candidate).intersects(view); })) {
+        if (CThumbBitmap *record = thumbnail->GetThumbBitmap())
+            records.push_back(record);
+    }
+    return records;
+}
+
 void TThumbBox::selectRange(int from, int to)
 {
     if (from > to)

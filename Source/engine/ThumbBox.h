@@ -81,6 +81,9 @@ public:
     // Whether one of its thumbnails shows record. Asks the record's own
     // clients, so it costs the same in a box of any size. Window thread.
     bool ShowsRecord(CThumbBitmap *record) const;
+    // The records of the thumbnails that meet the inner panel as scrolled, in
+    // display order: those a user sees now. Not referenced.
+    std::vector<CThumbBitmap *> RecordsInView() const;
     // The thumbnails that accepts takes, in display order.
     std::vector<TThumbnail *> FindMatching(const std::function<bool(const TThumbnail &)> &accepts) const;
     // Moves the focus a step in direction, selecting it alone; with extend

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,32 @@ CThumbProgressContext::CThumbProgressContext(HWND ownerWindow, std::unique_ptr<T
     : m_progressHooks(hooks ? std::move(hooks) : std::make_unique<TWorkerProgressContext>()),
       m_ownerWindow(ownerWindow)
 {
+}
+
+CThumbProgressContext::~CThumbProgressContext()
+{
+    for (CThumbBitmap *record : m_recordsInView)
+        record->Release();
+}
+
+void CThumbProgressContext::SetRecordsInView(const std::vector<CThumbBitmap *> &records)
+{
+    for (CThumbBitmap *record : records)
+        record->AddRef();
+    std::vector<CThumbBitmap *> replaced;
+    {
+        std::lock_guard lock(m_viewLock);
+        replaced = std::exchange(m_recordsInView, records);
+    }
+    // Outside the lock: a last release frees a record, which takes the cache's locks.
+    for (CThumbBitmap *record : replaced)
+        record->Release();
+}
+
+std::vector<CThumbBitmap *> CThumbProgressContext::TakeRecordsInView()
+{
+    std::lock_guard lock(m_viewLock);
+    return std::exchange(m_recordsInView, {});
 }
 
 void CThumbProgressContext::SetThread(TThread *thread)

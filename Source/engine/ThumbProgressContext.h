@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CThumbBitmap;
 
@@ -40,6 +41,7 @@ class CThumbProgressContext : public CObject
 public:
     // hooks: owned by the context; null gets plain ones.
     CThumbProgressContext(HWND ownerWindow, std::unique_ptr<TWorkerProgressContext> hooks);
+    ~CThumbProgressContext() override;
 
     // The worker thread whose priority SetPriority sets. A self-freeing thread
     // attaches itself in its constructor and detaches (null) in its
@@ -102,6 +104,13 @@ public:
     // Nothing while no thread is attached.
     virtual void SetPriority(TThreadPriority priority);
 
+    // Owner: the records it shows in view now, for the worker's builders to
+    // start on; each gets a reference, and a view set before replaces it.
+    void SetRecordsInView(const std::vector<CThumbBitmap *> &records);
+    // Worker: the view last set, which the caller now holds one reference on
+    // each of; empty when none was set since the last take.
+    std::vector<CThumbBitmap *> TakeRecordsInView();
+
 protected:
     // Sends unless terminated; the terminate flag is tested again on the
     // window thread just before the handler runs.
@@ -130,6 +139,9 @@ private:
 
     // Messages posted and not yet handled or dropped.
     std::atomic<int32_t> m_pendingPosts{0};
+
+    std::mutex m_viewLock;   // guards m_recordsInView; taken alone
+    std::vector<CThumbBitmap *> m_recordsInView;   // one reference each
 
     // Lets the owner wake a paused worker, and the window thread one waiting
     // for the backlog, at once; guards nothing else and is never held while

@@ -74,7 +74,8 @@ constexpr UINT UM_COUNT_END = WM_USER + 429;
 constexpr UINT UM_CREATE_BEGIN = WM_USER + 430;
 // Thumbnail loader: creating records ended.
 constexpr UINT UM_CREATE_END = WM_USER + 431;
-// Thumbnail loader: building starts; lParam the records.
+// Thumbnail loader: building starts; lParam the records. The window hands
+// its context the records it shows in view meanwhile (SetRecordsInView).
 constexpr UINT UM_LOAD_BEGIN = WM_USER + 432;
 // Thumbnail loader: building ended (nobody answers).
 constexpr UINT UM_LOAD_END = WM_USER + 433;

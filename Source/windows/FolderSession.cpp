@@ -299,10 +299,12 @@ LRESULT CFolderSession::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         UMBrowseSaveEnd(wParam != 0, path);
         return 0;
     case UM_BROWSE_READ_COUNT:
+    case UM_BROWSE_WRITE_COUNT:
         m_view.SetProgress(FolderSessionView::ProgressMaximum, int(lParam));
         return 0;
-    case UM_BROWSE_WRITE_COUNT:
     case UM_LOAD_BEGIN:
+        if (m_scanContext)
+            m_scanContext->SetRecordsInView(m_view.box().RecordsInView());
         m_view.SetProgress(FolderSessionView::ProgressMaximum, int(lParam));
         return 0;
     case UM_BROWSE_RECORD_WRITTEN:

@@ -471,6 +471,42 @@ TEST_F(ScanThreadTest, AnUpdateReadsOnlyTheFilesWhoseTimeOrSizeChanged)
     }
 }
 
+// The window names the records it shows when the build begins; the builder
+// starts on the costliest of them while the worker reports from the first.
+TEST_F(ScanThreadTest, TheBuilderStartsOnTheCostliestRecordInTheWindowsView)
+{
+    TScanThread::SetBuilderCount(1);
+    writeImages(11);
+    const CPath large = writeJpegFile("Pics/img011.jpg", 2000, 1500);
+    ScanOwner owner;
+    BuildStartLog log;
+    CThumbBitmap *largeRecord = nullptr;
+    size_t largeIndex = 0;
+    owner.onMessage = [&](const Message &message) {
+        if (message.id == UM_LOAD_BEGIN) {
+            const std::vector<CThumbBitmap *> &records = owner.records();
+            for (size_t index = 0; index < records.size(); ++index) {
+                log.watch(records[index]);
+                if (records[index]->GetFullPath() == large) {
+                    largeRecord = records[index];
+                    largeIndex = index;
+                }
+            }
+            // The worker cannot reach the large one before the builder would.
+            log.holdFirstStartUntil(largeRecord);
+            owner.context()->SetRecordsInView({records[0], records[1], records[2], largeRecord});
+        }
+    };
+    owner.start(pics());
+    ASSERT_TRUE(owner.serveUntilMessage(UM_LOADER_END));
+    ASSERT_NE(largeRecord, nullptr);
+    ASSERT_GE(largeIndex, 3u) << "the large one lies after the small ones in view";
+    const std::vector<CThumbBitmap *> starts = log.starts();
+    ASSERT_EQ(starts.size(), 12u);
+    EXPECT_TRUE(starts[0] == largeRecord || starts[1] == largeRecord)
+        << "the worker starts on the first record, the builder on the large one";
+}
+
 TEST_F(ScanThreadTest, TwoWindowsOnOneFolderBuildEachRecordOnce)
 {
     writeImages(20);

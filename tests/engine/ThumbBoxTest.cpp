@@ -169,12 +169,8 @@ TEST_F(ThumbBoxTest, ThumbnailsOfMixedSizesNeverOverlap)
 
 TEST_F(ThumbBoxTest, PaintsAndDecodesOnlyTheThumbnailsInView)
 {
-    for (int index = 0; index < 40; ++index)
-        record(QString("%1.jpg").arg(index), 160, 120, true);
     TThumbBox box(&m_owner);
-    showBox(box, 250, 200);
-    for (CThumbBitmap *made : m_records)
-        box.AddThumbnail(made);
+    showPagesOfThumbnails(box);
     ASSERT_TRUE(box.VertScrollBar()->isVisible());
 
     const auto decoded = [&] {
@@ -206,6 +202,34 @@ TEST_F(ThumbBoxTest, PaintsAndDecodesOnlyTheThumbnailsInView)
     box.ResetScrollBars();
     EXPECT_FALSE(box.VertScrollBar()->isVisible());
     EXPECT_EQ(box.VertScrollBar()->Position(), 0);
+}
+
+// The builders start on what a user sees: the records whose thumbnails
+// painting decodes, at the top and scrolled to the end.
+TEST_F(ThumbBoxTest, NamesTheRecordsOfTheThumbnailsInView)
+{
+    TThumbBox box(&m_owner);
+    showPagesOfThumbnails(box);
+    const auto paintedRecords = [&] {
+        for (CThumbBitmap *made : m_records)
+            made->ReleaseBitmap();
+        box.Client()->grab();
+        std::vector<CThumbBitmap *> painted;
+        for (CThumbBitmap *made : m_records)
+            if (made->HasBitmap())
+                painted.push_back(made);
+        return painted;
+    };
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "scrolled to the end" : "at the top");
+        if (scrolled)
+            box.VertScrollBar()->SetPosition(box.VertScrollBar()->Range());
+        const std::vector<CThumbBitmap *> inView = box.RecordsInView();
+        EXPECT_EQ(inView, paintedRecords());
+        ASSERT_FALSE(inView.empty());
+        EXPECT_EQ(inView.front() == m_records.front(), !scrolled);
+        EXPECT_EQ(inView.back() == m_records.back(), scrolled);
+    }
 }
 
 // A user without the texture file still reads the state of each thumbnail:

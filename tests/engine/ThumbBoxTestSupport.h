@@ -117,6 +117,17 @@ protected:
         box.ResetLayout();
     }
 
+    // Shows box at 250x200 with 40 loaded thumbnails of 160x120 photographs:
+    // more than a page.
+    void showPagesOfThumbnails(TThumbBox &box)
+    {
+        for (int index = 0; index < 40; ++index)
+            record(QString("%1.jpg").arg(index), 160, 120, true);
+        showBox(box, 250, 200);
+        for (CThumbBitmap *made : m_records)
+            box.AddThumbnail(made);
+    }
+
     // The colour of JpegBytes' pictures.
     static bool isPictureColour(const QColor &colour)
     {

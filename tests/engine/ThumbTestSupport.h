@@ -12,9 +12,14 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -91,6 +96,70 @@ public:
 private:
     mutable std::mutex m_lock;   // guards m_codes
     std::vector<uint8_t> m_codes;
+};
+
+// The order in which the builds of watched records start, and whether they
+// have ended: a build tells its record's clients at its start and at its end.
+class BuildStartLog
+{
+public:
+    ~BuildStartLog()
+    {
+        for (const std::unique_ptr<Client> &client : m_clients)
+            client->SetBitmap(nullptr);
+    }
+
+    // Before the record's build can start.
+    void watch(CThumbBitmap *record)
+    {
+        m_clients.push_back(std::make_unique<Client>(*this));
+        m_clients.back()->SetBitmap(record);
+    }
+    std::vector<CThumbBitmap *> starts() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_starts;
+    }
+    // Until every watched record's build has ended, for bound at most.
+    bool waitUntilAllEnded(std::chrono::seconds bound = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, bound, [&] { return m_notifications == 2 * m_clients.size(); });
+    }
+    // The first build to start, unless it is record's, waits there until
+    // record's build has started (for a minute at most), so that no other
+    // thread can pass it meanwhile. Before any build starts.
+    void holdFirstStartUntil(CThumbBitmap *record) { m_awaited = record; }
+
+private:
+    class Client : public CThumbBitmapClient
+    {
+    public:
+        explicit Client(BuildStartLog &log) : m_log(log) {}
+        void Notify(uint8_t) override { m_log.noted(GetBitmap(), ++m_heard == 1); }
+
+    private:
+        BuildStartLog &m_log;
+        std::atomic<int> m_heard{0};
+    };
+
+    void noted(CThumbBitmap *record, bool started)
+    {
+        std::unique_lock lock(m_lock);
+        ++m_notifications;
+        if (started)
+            m_starts.push_back(record);
+        m_changed.notify_all();
+        if (started && m_starts.size() == 1 && m_awaited && record != m_awaited)
+            m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return std::ranges::count(m_starts, m_awaited) > 0; });
+    }
+
+    mutable std::mutex m_lock;   // guards m_starts and m_notifications
+    std::condition_variable m_changed;
+    std::vector<CThumbBitmap *> m_starts;
+    size_t m_notifications = 0;
+    CThumbBitmap *m_awaited = nullptr;
+    std::vector<std::unique_ptr<Client>> m_clients;
 };
 
 // Every write past bytes of any file fails for one scope, as on a full disk.

@@ -1,5 +1,6 @@
 #include "BrowseFormTestSupport.h"
 
+#include <Source/engine/ScanThread.h>
 #include <Source/engine/ThumbSort.h>
 #include <Source/engine/Thumbnail.h>
 #include <lib/Drive.h>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -327,6 +329,38 @@ TEST_F(BrowseFormTest, ASecondWindowOnTheFolderAddsNoRecordTwice)
     EXPECT_EQ(two->ThumbBox->Count(), 2);
     EXPECT_FALSE(two->IsModified());
     EXPECT_EQ(one->ThumbBox->Count(), 2);
+}
+
+// A first screen waits for its slowest thumbnail: while the scan thread
+// starts on the first one, the builder starts on the costliest in view.
+TEST_F(BrowseFormTest, TheBuilderStartsOnTheCostliestThumbnailInView)
+{
+    const CPath folder = pictureFolder("Mixed", 5);
+    writeJpegFile("Mixed/p999.jpg", 2000, 1500);
+    // Made beforehand, so that their builds are watched from the start.
+    std::vector<CThumbBitmap *> records;   // one reference each
+    BuildStartLog log;
+    for (const char *name : {"p000.jpg", "p001.jpg", "p002.jpg", "p003.jpg", "p004.jpg", "p999.jpg"}) {
+        records.push_back(new CThumbBitmap(CThumbBitmap::FromFile, folder.AppendFileName(name)));
+        log.watch(records.back());
+    }
+    CThumbBitmap *large = records.back();
+    log.holdFirstStartUntil(large);
+    struct OneBuilder
+    {
+        const int saved = TScanThread::BuilderCount();
+        OneBuilder() { TScanThread::SetBuilderCount(1); }
+        ~OneBuilder() { TScanThread::SetBuilderCount(saved); }
+    } oneBuilder;
+
+    TBrowseForm1 *form = open(folder, 6);
+    const std::vector<CThumbBitmap *> inView = form->ThumbBox->RecordsInView();
+    EXPECT_NE(std::ranges::find(inView, large), inView.end()) << "the large one is in view";
+    const std::vector<CThumbBitmap *> starts = log.starts();
+    ASSERT_EQ(starts.size(), 6u);
+    EXPECT_TRUE(starts[0] == large || starts[1] == large);
+    for (CThumbBitmap *record : records)
+        record->Release();
 }
 
 TEST(CopyFitTest, CountsWholeClustersOnEachDrive)
