@@ -305,26 +305,24 @@ void CBitmap::Rotate(double angle, unsigned long background)
     GlobalFree(rotated);
 }
 
-void CBitmap::filter(int amount, int (*apply)(const uint8_t *, uint32_t, uint32_t, uint8_t *, uint32_t))
+// In place on the padded rows: both filters treat every row and every
+// channel alike, so the rows' order and the channels' make no difference.
+void CBitmap::filter(int amount, bool (*apply)(const ImgRows &, uint32_t))
 {
     if (IsEmpty() || amount < 0)
         return;
     CSingleLock lock(CProtectIS::CS);
-    // In place: both filters take the same buffer as input and output, and a
-    // large picture then costs one copy less.
-    const std::unique_ptr<unsigned char[]> pixels = packedRows(false, false);
-    if (apply(pixels.get(), uint32_t(Width()), uint32_t(Height()), pixels.get(), uint32_t(amount)))
-        unpackRows(pixels.get(), false);
+    apply({m_bits, size_t(GetBytesNextLine(Width(), 24)), uint32_t(Width()), uint32_t(Height())}, uint32_t(amount));
 }
 
 void CBitmap::Blur(int amount)
 {
-    filter(amount, ImgBlurRGB);
+    filter(amount, ImgBlurRows);
 }
 
 void CBitmap::Sharpen(int amount)
 {
-    filter(amount, ImgSharpenRGB);
+    filter(amount, ImgSharpenRows);
 }
 
 void CBitmap::ApplyBrightnessContrast(double brightness, double contrast)

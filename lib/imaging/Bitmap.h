@@ -9,6 +9,7 @@
 #include <memory>
 
 class QPainter;
+struct ImgRows;
 
 // A 24-bit device-independent bitmap in memory: a 40-byte header followed by
 // bottom-up rows of blue, green, red bytes, each row padded to 4 bytes. The
@@ -71,7 +72,7 @@ private:
     bool allocate(CSize size, bool cleared = true);
     std::unique_ptr<unsigned char[]> packedRows(bool swapToRGB, bool topDown) const;
     void unpackRows(const unsigned char *packed, bool swapFromRGB);
-    void filter(int amount, int (*apply)(const uint8_t *, uint32_t, uint32_t, uint8_t *, uint32_t));
+    void filter(int amount, bool (*apply)(const ImgRows &, uint32_t));
 
     void turnQuarter(bool clockwise);
 

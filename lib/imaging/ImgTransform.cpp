@@ -7,6 +7,7 @@
 
 #include "ImgLib.h"
 
+#include "ImgBands.h"
 #include "ImgIO.h"
 #include "ImgRasterIO.h"
 
@@ -59,49 +60,141 @@ void copyPixel(const uint8_t *in, uint8_t *out)
 // --- Blur ---------------------------------------------------------------
 
 // Far past any useful blur. It keeps a window's sum of bytes inside 32 bits
-// and lets the division by the window be a multiplication: for sums below
-// 256 windows, (sum x ceil(2^40 / window)) >> 40 is exact while the window is
-// below 2^16.
+// and lets the rounded mean be a multiplication in float, which vectorises:
+// with n the sum plus half a window, below 256 windows, (n + 0.5) / window
+// lies at least 0.5 / window from a whole number, farther than the float's
+// rounding can move it while the window is below 2^14, so truncating
+// (n + 0.5) x (1 / window) gives n / window exactly.
 constexpr uint32_t MaxBlurRadius = 1 << 12;
 
-// One pass of a box of 2 x radius + 1 elements along a line of count
-// elements, each lanes bytes wide (Lanes when it is given, so that a pixel's
-// few lanes unroll) and stride bytes after the one before; the end elements
-// stand for those beyond them. out must overlap neither in nor sums, which
-// lets the lanes' loop vectorise.
-template <size_t Lanes = 0>
-void boxPass(const uint8_t *__restrict in, uint8_t *__restrict out, size_t count, size_t stride, size_t lanes,
-             uint32_t radius, uint32_t *__restrict sums)
+// The rounded mean of a window of bytes from their sum.
+struct WindowMean
 {
-    if constexpr (Lanes != 0)
-        lanes = Lanes;
-    const int64_t last = int64_t(count) - 1;
-    const uint32_t window = 2 * radius + 1;
-    const uint64_t reciprocal = ((uint64_t(1) << 40) + window - 1) / window;
-    const auto element = [&](int64_t index) { return in + size_t(std::clamp<int64_t>(index, 0, last)) * stride; };
-    // The window of element 0: radius + 1 copies of it, then the next radius elements.
+    explicit WindowMean(uint32_t window) : half(int32_t(window / 2)), inverse(1.0f / float(window)) {}
+    uint8_t operator()(uint32_t sum) const { return uint8_t(int32_t((float(int32_t(sum) + half) + 0.5f) * inverse)); }
+
+    int32_t half;
+    float inverse;
+};
+
+// The sums of the window of element 0, lanes bytes each: radius + 1 copies
+// of it, then the next radius elements, the last standing for those beyond
+// it. element(index) answers element index, for index from 0 to last.
+template <typename Element>
+void startWindow(const Element &element, int64_t last, size_t lanes, uint32_t radius, uint32_t *sums)
+{
+    const uint8_t *first = element(0);
     for (size_t lane = 0; lane < lanes; ++lane)
-        sums[lane] = (radius + 1) * in[lane];
+        sums[lane] = (radius + 1) * first[lane];
     const int64_t inside = std::min<int64_t>(radius, last);
     for (int64_t index = 1; index <= inside; ++index) {
         const uint8_t *next = element(index);
         for (size_t lane = 0; lane < lanes; ++lane)
             sums[lane] += next[lane];
     }
-    if (int64_t(radius) > last) {
-        const uint32_t copies = uint32_t(int64_t(radius) - last);
-        for (size_t lane = 0; lane < lanes; ++lane)
-            sums[lane] += copies * in[size_t(last) * stride + lane];
+    if (int64_t(radius) <= last)
+        return;
+    const uint32_t copies = uint32_t(int64_t(radius) - last);
+    const uint8_t *end = element(last);
+    for (size_t lane = 0; lane < lanes; ++lane)
+        sums[lane] += copies * end[lane];
+}
+
+// Writes the window's mean to target, then moves the window one element on.
+// None of the pointers overlap, which lets the lanes' loop vectorise.
+template <size_t Lanes = 0>
+void slideWindow(uint8_t *__restrict target, const uint8_t *__restrict entering, const uint8_t *__restrict leaving,
+                 uint32_t *__restrict sums, size_t lanes, WindowMean mean)
+{
+    if constexpr (Lanes != 0)
+        lanes = Lanes;
+    for (size_t lane = 0; lane < lanes; ++lane) {
+        target[lane] = mean(sums[lane]);
+        sums[lane] += entering[lane];
+        sums[lane] -= leaving[lane];
     }
+}
+
+// The same for any number of lanes, most of them in groups of a size known
+// to the compiler, which vectorises them whatever its cost model.
+void slideWindows(uint8_t *target, const uint8_t *entering, const uint8_t *leaving, uint32_t *sums, size_t lanes,
+                  WindowMean mean)
+{
+    constexpr size_t Group = 16;
+    size_t lane = 0;
+    for (; lane + Group <= lanes; lane += Group)
+        slideWindow<Group>(target + lane, entering + lane, leaving + lane, sums + lane, Group, mean);
+    slideWindow(target + lane, entering + lane, leaving + lane, sums + lane, lanes - lane, mean);
+}
+
+// One pass of a box of 2 x radius + 1 elements along a line of count
+// elements, each lanes bytes wide and stride bytes after the one before; the
+// end elements stand for those beyond them. out must not overlap in.
+void boxPass(const uint8_t *in, uint8_t *out, size_t count, size_t stride, size_t lanes, uint32_t radius,
+             uint32_t *sums)
+{
+    const int64_t last = int64_t(count) - 1;
+    const WindowMean mean(2 * radius + 1);
+    const auto element = [&](int64_t index) { return in + size_t(std::clamp<int64_t>(index, 0, last)) * stride; };
+    startWindow(element, last, lanes, radius, sums);
+    for (int64_t index = 0; index <= last; ++index)
+        slideWindows(out + size_t(index) * stride, element(index + int64_t(radius) + 1),
+                     element(index - int64_t(radius)), sums, lanes, mean);
+}
+
+// Rows blurred along together: their pixels are laid side by side, so that a
+// pass along them has the rows' channels for lanes.
+constexpr size_t BlockRows = 16;
+
+// Three passes along each of count rows from first, through two blocks of
+// scratch of BlockRows rows each.
+void blurAlong(const ImgRows &rows, size_t first, size_t count, uint32_t radius, uint8_t *blockA, uint8_t *blockB,
+               uint32_t *sums)
+{
+    for (size_t done = 0; done < count; done += BlockRows) {
+        const size_t blockRows = std::min(BlockRows, count - done);
+        const size_t lanes = blockRows * 3;
+        uint8_t *row = rows.first + (first + done) * rows.stride;
+        for (size_t x = 0; x < rows.width; ++x)
+            for (size_t k = 0; k < blockRows; ++k)
+                std::memcpy(blockA + x * lanes + k * 3, row + k * rows.stride + x * 3, 3);
+        boxPass(blockA, blockB, rows.width, lanes, lanes, radius, sums);
+        boxPass(blockB, blockA, rows.width, lanes, lanes, radius, sums);
+        boxPass(blockA, blockB, rows.width, lanes, lanes, radius, sums);
+        for (size_t x = 0; x < rows.width; ++x)
+            for (size_t k = 0; k < blockRows; ++k)
+                std::memcpy(row + k * rows.stride + x * 3, blockB + x * lanes + k * 3, 3);
+    }
+}
+
+// The rows of old values that boxPassDown keeps: the window's upper half and
+// the row it is on.
+size_t ringRows(uint32_t radius, size_t count)
+{
+    return std::min<size_t>(size_t(radius) + 1, count);
+}
+
+// The same pass down a strip of lanes bytes in each of count rows, in place.
+// ring keeps the old values of the rows the window still needs once they
+// are overwritten: ringRows(radius, count) rows of lanes bytes.
+void boxPassDown(uint8_t *first, size_t stride, size_t count, size_t lanes, uint32_t radius, uint32_t *sums,
+                 uint8_t *ring)
+{
+    const int64_t last = int64_t(count) - 1;
+    const WindowMean mean(2 * radius + 1);
+    const size_t kept = ringRows(radius, count);
+    const auto row = [&](int64_t index) { return first + size_t(std::clamp<int64_t>(index, 0, last)) * stride; };
+    const auto oldRow = [&](int64_t index) {
+        return ring + size_t(std::clamp<int64_t>(index, 0, last)) % kept * lanes;
+    };
+    startWindow(row, last, lanes, radius, sums);
     for (int64_t index = 0; index <= last; ++index) {
-        uint8_t *target = out + size_t(index) * stride;
-        const uint8_t *leaving = element(index - int64_t(radius));
-        const uint8_t *entering = element(index + int64_t(radius) + 1);
-        for (size_t lane = 0; lane < lanes; ++lane) {
-            target[lane] = uint8_t(((sums[lane] + window / 2) * reciprocal) >> 40);
-            sums[lane] += entering[lane];
-            sums[lane] -= leaving[lane];
-        }
+        uint8_t *target = row(index);
+        std::memcpy(oldRow(index), target, lanes);
+        // A row below this one is still as it was; the ring holds the rest.
+        const int64_t enteringIndex = std::min<int64_t>(index + int64_t(radius) + 1, last);
+        const uint8_t *entering = enteringIndex > index ? row(enteringIndex) : oldRow(enteringIndex);
+        slideWindows(target, entering, oldRow(index - int64_t(radius)), sums, lanes, mean);
     }
 }
 
@@ -392,30 +485,115 @@ BOOL ImgBlurRGB(const uint8_t *input, uint32_t width, uint32_t height, uint8_t *
     size_t bytes;
     if (!input || !output || !imageBytes(width, height, bytes))
         return FALSE;
-    if (amount == 0) {
-        std::memmove(output, input, bytes);
-        return TRUE;
-    }
+    std::memmove(output, input, bytes);
+    return ImgBlurRows({output, size_t(width) * 3, width, height}, amount) ? TRUE : FALSE;
+}
+
+// The rows in bands, then the columns in strips of whole cache lines, so
+// that no two threads write to one line.
+bool ImgBlurRows(const ImgRows &rows, uint32_t amount)
+{
+    if (!rows.first || !ImgSizeIsAcceptable(rows.width, rows.height))
+        return false;
+    if (amount == 0)
+        return true;
+    const uint32_t radius = std::clamp<uint32_t>(amount / 2, 1, MaxBlurRadius);
+    const size_t rowBytes = size_t(rows.width) * 3;
+    constexpr size_t LineBytes = 64;
     try {
-        const uint32_t radius = std::clamp<uint32_t>(amount / 2, 1, MaxBlurRadius);
-        const size_t rowBytes = size_t(width) * 3;
-        std::vector<uint8_t> across(bytes), lineA(rowBytes), lineB(rowBytes);
-        std::vector<uint32_t> sums(rowBytes);
-        // Along the rows into across, leaving input alone until every row is done.
-        for (size_t y = 0; y < height; ++y) {
-            boxPass<3>(input + y * rowBytes, lineA.data(), width, 3, 3, radius, sums.data());
-            boxPass<3>(lineA.data(), lineB.data(), width, 3, 3, radius, sums.data());
-            boxPass<3>(lineB.data(), across.data() + y * rowBytes, width, 3, 3, radius, sums.data());
+        const std::vector<size_t> rowBands = ImgSplitBands(rows.height, std::max<size_t>(1, ImgMinBandBytes / rowBytes));
+        std::vector<size_t> strips = ImgSplitBands((rowBytes + LineBytes - 1) / LineBytes,
+                                                   std::max<size_t>(1, ImgMinBandBytes / (LineBytes * rows.height)));
+        for (size_t &edge : strips)
+            edge = std::min(edge * LineBytes, rowBytes);
+        // All scratch is taken before a pixel changes: running out of memory
+        // leaves the picture as it was.
+        const size_t blockBytes = BlockRows * rowBytes;
+        std::vector<std::unique_ptr<uint8_t[]>> blocks;
+        std::vector<std::vector<uint32_t>> blockSums(rowBands.size() - 1, std::vector<uint32_t>(BlockRows * 3));
+        for (size_t band = 0; band + 1 < rowBands.size(); ++band)
+            blocks.emplace_back(new uint8_t[2 * blockBytes]);
+        std::vector<std::unique_ptr<uint8_t[]>> rings;
+        std::vector<std::vector<uint32_t>> sums;
+        for (size_t strip = 0; strip + 1 < strips.size(); ++strip) {
+            const size_t stripBytes = strips[strip + 1] - strips[strip];
+            rings.emplace_back(new uint8_t[ringRows(radius, rows.height) * stripBytes]);
+            sums.emplace_back(stripBytes);
         }
-        // Down the columns, a whole row of values at a time.
-        boxPass(across.data(), output, height, rowBytes, rowBytes, radius, sums.data());
-        boxPass(output, across.data(), height, rowBytes, rowBytes, radius, sums.data());
-        boxPass(across.data(), output, height, rowBytes, rowBytes, radius, sums.data());
-        return TRUE;
+        ImgRunBands(rowBands, [&](size_t band, size_t first, size_t end) {
+            blurAlong(rows, first, end - first, radius, blocks[band].get(), blocks[band].get() + blockBytes,
+                      blockSums[band].data());
+        });
+        // A strip's columns go down in narrower runs, each kept in the cache
+        // through its three passes.
+        constexpr size_t RunBytes = 4 * LineBytes;
+        ImgRunBands(strips, [&](size_t strip, size_t first, size_t end) {
+            for (size_t run = first; run < end; run += RunBytes)
+                for (int pass = 0; pass < 3; ++pass)
+                    boxPassDown(rows.first + run, rows.stride, rows.height, std::min(RunBytes, end - run), radius,
+                                sums[strip].data(), rings[strip].get());
+        });
+        return true;
     } catch (const std::bad_alloc &) {
-        return FALSE;
+        return false;
     }
 }
+
+namespace {
+
+// 9 x a value less the sum of its 3 x 3 neighbourhood lies in
+// [-MaxSpread, MaxSpread].
+constexpr int32_t MaxSpread = 8 * 255;
+
+// For each spread d from -MaxSpread, the change amount / 90 x d, rounded
+// half away from zero; kept within +-256, past which any value clamps alike.
+std::vector<int16_t> sharpenChanges(uint32_t amount)
+{
+    std::vector<int16_t> changes(2 * MaxSpread + 1);
+    for (int32_t spread = -MaxSpread; spread <= MaxSpread; ++spread) {
+        const int64_t scaled = int64_t(amount) * spread;   // 90 times the change
+        const int64_t change = scaled >= 0 ? (scaled + 45) / 90 : -((-scaled + 45) / 90);
+        changes[size_t(spread + MaxSpread)] = int16_t(std::clamp<int64_t>(change, -256, 256));
+    }
+    return changes;
+}
+
+// One row: out from the row's old values centre and its column sums (each
+// value plus those above and below it), the edge pixels standing for those
+// beyond.
+void sharpenRow(uint8_t *__restrict out, const uint8_t *__restrict centre, const uint16_t *__restrict columnSums,
+                size_t rowBytes, const int16_t *changes)
+{
+    for (size_t i = 0; i < rowBytes; ++i) {
+        const size_t left = i >= 3 ? i - 3 : i, right = i + 3 < rowBytes ? i + 3 : i;
+        const int32_t sum = int32_t(columnSums[left]) + columnSums[i] + columnSums[right];
+        const int32_t value = centre[i];
+        out[i] = clampToByte(value + changes[size_t(9 * value - sum + MaxSpread)]);
+    }
+}
+
+// Rows first to end in place. above and below hold the old values of the
+// rows next to the band, which a neighbouring band may have overwritten;
+// null at the picture's edge, where the edge row stands for the one beyond.
+// scratch holds two rows of bytes and one of column sums.
+void sharpenBand(const ImgRows &rows, size_t first, size_t end, const uint8_t *above, const uint8_t *below,
+                 const int16_t *changes, uint8_t *scratch, uint16_t *columnSums)
+{
+    const size_t rowBytes = size_t(rows.width) * 3;
+    uint8_t *older = scratch, *spare = scratch + rowBytes;   // the old values of the row above, and of this one
+    for (size_t y = first; y < end; ++y) {
+        uint8_t *row = rows.first + y * rows.stride;
+        const uint8_t *up = y > first ? older : above ? above : row;
+        const uint8_t *down = y + 1 < end ? row + rows.stride : below ? below : row;
+        for (size_t i = 0; i < rowBytes; ++i)
+            columnSums[i] = uint16_t(up[i] + row[i] + down[i]);
+        std::memcpy(spare, row, rowBytes);
+        sharpenRow(row, spare, columnSums, rowBytes, changes);
+        std::swap(older, spare);
+    }
+}
+
+} // namespace
 
 // Unsharp masking: each pixel moves away from the mean of its 3 x 3
 // neighbourhood (edge pixels standing for those beyond) by amount / 10 times
@@ -426,33 +604,40 @@ BOOL ImgSharpenRGB(const uint8_t *input, uint32_t width, uint32_t height, uint8_
     size_t bytes;
     if (!input || !output || !imageBytes(width, height, bytes))
         return FALSE;
+    std::memmove(output, input, bytes);
+    return ImgSharpenRows({output, size_t(width) * 3, width, height}, amount) ? TRUE : FALSE;
+}
+
+// Bands of rows, each keeping the old values of the row above it as it goes.
+bool ImgSharpenRows(const ImgRows &rows, uint32_t amount)
+{
+    if (!rows.first || !ImgSizeIsAcceptable(rows.width, rows.height))
+        return false;
+    if (amount == 0)
+        return true;
+    const size_t rowBytes = size_t(rows.width) * 3;
     try {
-        std::vector<uint8_t> copy;
-        if (rangesOverlap(input, bytes, output, bytes)) {
-            copy.assign(input, input + bytes);
-            input = copy.data();
-        }
-        const size_t rowBytes = size_t(width) * 3;
-        std::vector<int32_t> columnSums(rowBytes);   // each value plus those above and below it
-        for (size_t y = 0; y < height; ++y) {
-            const uint8_t *above = input + (y > 0 ? y - 1 : 0) * rowBytes;
-            const uint8_t *row = input + y * rowBytes;
-            const uint8_t *below = input + std::min<size_t>(y + 1, height - 1) * rowBytes;
-            for (size_t i = 0; i < rowBytes; ++i)
-                columnSums[i] = above[i] + row[i] + below[i];
-            uint8_t *out = output + y * rowBytes;
-            for (size_t i = 0; i < rowBytes; ++i) {
-                const size_t left = i >= 3 ? i - 3 : i, right = i + 3 < rowBytes ? i + 3 : i;
-                const int64_t sum = int64_t(columnSums[left]) + columnSums[i] + columnSums[right];
-                const int64_t centre = row[i];
-                const int64_t scaled = int64_t(amount) * (9 * centre - sum);   // 90 times the change
-                const int64_t change = scaled >= 0 ? (scaled + 45) / 90 : -((-scaled + 45) / 90);
-                out[i] = clampToByte(centre + change);
-            }
-        }
-        return TRUE;
+        const std::vector<int16_t> changes = sharpenChanges(amount);
+        const std::vector<size_t> edges = ImgSplitBands(rows.height, std::max<size_t>(1, ImgMinBandBytes / rowBytes));
+        const size_t bands = edges.size() - 1;
+        // The old values on each side of each inner edge, taken before any
+        // band starts: rows edge - 1 and edge.
+        std::vector<uint8_t> borders(2 * (bands - 1) * rowBytes);
+        for (size_t edge = 1; edge < bands; ++edge)
+            for (size_t side = 0; side < 2; ++side)
+                std::memcpy(&borders[(2 * (edge - 1) + side) * rowBytes],
+                            rows.first + (edges[edge] - 1 + side) * rows.stride, rowBytes);
+        std::vector<std::vector<uint8_t>> scratch(bands, std::vector<uint8_t>(2 * rowBytes));
+        std::vector<std::vector<uint16_t>> columnSums(bands, std::vector<uint16_t>(rowBytes));
+        ImgRunBands(edges, [&](size_t band, size_t first, size_t end) {
+            const uint8_t *above = band > 0 ? &borders[2 * (band - 1) * rowBytes] : nullptr;
+            const uint8_t *below = band + 1 < bands ? &borders[(2 * band + 1) * rowBytes] : nullptr;
+            sharpenBand(rows, first, end, above, below, changes.data(), scratch[band].data(),
+                        columnSums[band].data());
+        });
+        return true;
     } catch (const std::bad_alloc &) {
-        return FALSE;
+        return false;
     }
 }
 

@@ -214,6 +214,47 @@ TEST(CBitmap, LibraryEffectsKeepTheSizeAndChangeThePixels)
     EXPECT_EQ(pixel(bitmap, 0, 0), (std::array<int, 3>{255, 255, 255}));   // a corner is background
 }
 
+// The pixels of a bitmap top-down, and whether every row's padding is zero.
+bool paddingIsZero(const CBitmap &bitmap)
+{
+    const size_t stride = size_t(CBitmap::GetBytesNextLine(bitmap.Width(), 24));
+    const size_t pixelBytes = size_t(bitmap.Width()) * 3;
+    for (int32_t row = 0; row < bitmap.Height(); ++row) {
+        const unsigned char *padding = bitmap.GetBits() + size_t(row) * stride + pixelBytes;
+        if (std::any_of(padding, padding + (stride - pixelBytes), [](unsigned char byte) { return byte != 0; }))
+            return false;
+    }
+    return true;
+}
+
+// On the bitmap's own padded rows, bottom-up and blue first, in bands on
+// several threads, the filters give what the library gives on the packed
+// pixels, and leave the padding zero.
+TEST(CBitmap, FiltersOnPaddedRowsMatchTheLibrary)
+{
+    const struct { CSize size; int amount; } cases[] = {
+        {CSize(641, 203), 5}, {CSize(1, 301), 7}, {CSize(301, 1), 7}, {CSize(7, 5), 40}, {CSize(1, 1), 3},
+    };
+    const struct { const char *name; void (CBitmap::*effect)(int);
+                   BOOL (*library)(const uint8_t *, uint32_t, uint32_t, uint8_t *, uint32_t); } filters[] = {
+        {"blur", &CBitmap::Blur, ImgBlurRGB},
+        {"sharpen", &CBitmap::Sharpen, ImgSharpenRGB},
+    };
+    for (const auto &c : cases) {
+        for (const auto &filter : filters) {
+            SCOPED_TRACE(testing::Message() << c.size.cx << "x" << c.size.cy << " " << filter.name);
+            std::vector<unsigned char> rgb = patternRGB(c.size.cx, c.size.cy);
+            CBitmap bitmap(rgb.data(), c.size);
+            (bitmap.*filter.effect)(c.amount);
+            ASSERT_TRUE(filter.library(rgb.data(), uint32_t(c.size.cx), uint32_t(c.size.cy), rgb.data(),
+                                       uint32_t(c.amount)));
+            unsigned w = 0, h = 0;
+            EXPECT_TRUE(roundTrip(bitmap, w, h) == rgb);
+            EXPECT_TRUE(paddingIsZero(bitmap));
+        }
+    }
+}
+
 TEST(CBitmap, FiltersFromSeveralThreads)
 {
     const CSize size(320, 240);
