@@ -1,5 +1,6 @@
 #include "Bitmap.h"
 
+#include "ImgBands.h"
 #include "ImgIO.h"
 #include "ImgLib.h"
 
@@ -252,7 +253,9 @@ void CBitmap::Rotate(int code)
 }
 
 // Straight from the old rows into the new, in tiles so that the column-wise
-// reads stay in the cache: a large picture turns in one pass.
+// reads stay in the cache, and in bands of tile rows on several threads: a
+// large picture turns in one pass. The new rows are not cleared first: every
+// pixel is written, and each row's padding zeroed.
 void CBitmap::turnQuarter(bool clockwise)
 {
     const int32_t width = Width();
@@ -262,7 +265,7 @@ void CBitmap::turnQuarter(bool clockwise)
     const unsigned char *source = m_bits;
     m_header = nullptr;
     m_bits = nullptr;
-    if (!allocate(CSize(height, width))) {
+    if (!allocate(CSize(height, width), false)) {
         m_block = std::move(oldBlock);   // unchanged on failure
         m_header = reinterpret_cast<BITMAPINFOHEADER *>(m_block.get());
         m_bits = m_block.get() + sizeof(BITMAPINFOHEADER);
@@ -270,24 +273,32 @@ void CBitmap::turnQuarter(bool clockwise)
     }
     const size_t targetStride = size_t(GetBytesNextLine(height, 24));
     constexpr int32_t Tile = 64;
+    const size_t tileRows = size_t(width + Tile - 1) / Tile;
+    const size_t minimumTileRows = std::max<size_t>(1, ImgMinBandBytes / (Tile * targetStride));
     // Output pixel (x, y), top-down, comes from (y, height - 1 - x) turning
     // clockwise and from (width - 1 - y, x) turning anticlockwise.
-    for (int32_t tileY = 0; tileY < width; tileY += Tile) {
-        for (int32_t tileX = 0; tileX < height; tileX += Tile) {
-            for (int32_t y = tileY; y < std::min(tileY + Tile, width); ++y) {
-                unsigned char *target = m_bits + size_t(width - 1 - y) * targetStride + size_t(tileX) * 3;
-                const int32_t sourceX = clockwise ? y : width - 1 - y;
-                for (int32_t x = tileX; x < std::min(tileX + Tile, height); ++x, target += 3) {
-                    const int32_t sourceY = clockwise ? height - 1 - x : x;
-                    const unsigned char *pixel =
-                        source + size_t(height - 1 - sourceY) * sourceStride + size_t(sourceX) * 3;
-                    target[0] = pixel[0];
-                    target[1] = pixel[1];
-                    target[2] = pixel[2];
+    ImgRunBands(ImgSplitBands(tileRows, minimumTileRows), [&](size_t, size_t firstTileRow, size_t endTileRow) {
+        const int32_t bandEnd = std::min(int32_t(endTileRow) * Tile, width);
+        for (int32_t tileY = int32_t(firstTileRow) * Tile; tileY < bandEnd; tileY += Tile) {
+            for (int32_t tileX = 0; tileX < height; tileX += Tile) {
+                for (int32_t y = tileY; y < std::min(tileY + Tile, width); ++y) {
+                    unsigned char *target = m_bits + size_t(width - 1 - y) * targetStride + size_t(tileX) * 3;
+                    const int32_t sourceX = clockwise ? y : width - 1 - y;
+                    for (int32_t x = tileX; x < std::min(tileX + Tile, height); ++x, target += 3) {
+                        const int32_t sourceY = clockwise ? height - 1 - x : x;
+                        const unsigned char *pixel =
+                            source + size_t(height - 1 - sourceY) * sourceStride + size_t(sourceX) * 3;
+                        target[0] = pixel[0];
+                        target[1] = pixel[1];
+                        target[2] = pixel[2];
+                    }
                 }
             }
+            for (int32_t y = tileY; y < std::min(tileY + Tile, width); ++y)
+                std::memset(m_bits + size_t(width - 1 - y) * targetStride + size_t(height) * 3, 0,
+                            targetStride - size_t(height) * 3);
         }
-    }
+    });
 }
 
 void CBitmap::Rotate(double angle, unsigned long background)

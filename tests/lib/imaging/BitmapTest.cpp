@@ -302,7 +302,8 @@ TEST(CBitmap, PaintsUprightWithoutACopy)
 // pixels, across tile edges and odd row paddings too.
 TEST(CBitmap, QuarterTurnsMatchTheLibrarysTurnOfThePixels)
 {
-    for (const CSize size : {CSize(3, 2), CSize(70, 131), CSize(129, 65)}) {
+    for (const CSize size : {CSize(3, 2), CSize(70, 131), CSize(129, 65), CSize(1000, 701), CSize(1, 300),
+                             CSize(300, 1)}) {
         for (const int code : {0, 2}) {
             SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy << " code " << code);
             std::vector<unsigned char> rgb(size_t(size.cx) * size_t(size.cy) * 3);
@@ -317,6 +318,29 @@ TEST(CBitmap, QuarterTurnsMatchTheLibrarysTurnOfThePixels)
             const std::unique_ptr<unsigned char[]> turned(bitmap.NewRGB(width, height));
             EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), turned.get()));
         }
+    }
+}
+
+// The turned bitmap's rows are not cleared before the pixels are written:
+// their padding is zeroed all the same, in memory that held other bytes.
+TEST(CBitmap, QuarterTurnLeavesRowPaddingZeroOverReusedMemory)
+{
+    constexpr int Width = 4;    // turned, 5 wide: 15 bytes of pixels, one of padding a row
+    constexpr int Height = 5;
+    const size_t turnedBytes = sizeof(BITMAPINFOHEADER) + size_t(CBitmap::GetImageSize(CSize(Height, Width)));
+    const std::vector<unsigned char> rgb = patternRGB(Width, Height);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        CBitmap bitmap(rgb.data(), CSize(Width, Height));
+        // A freed block of the turned size, dirty, that the turn is likely to reuse.
+        {
+            std::unique_ptr<unsigned char[]> dirty(new unsigned char[turnedBytes]);
+            std::memset(dirty.get(), 0xAB, turnedBytes);
+            volatile unsigned char keep = dirty[0];
+            (void)keep;
+        }
+        bitmap.Rotate(round % 2 == 0 ? 0 : 2);
+        EXPECT_TRUE(paddingIsZero(bitmap));
     }
 }
 
