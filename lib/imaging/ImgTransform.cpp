@@ -70,22 +70,47 @@ constexpr uint32_t MaxBlurRadius = 1 << 12;
 // The rounded mean of a window of bytes from their sum.
 struct WindowMean
 {
+    using Sum = uint32_t;
     explicit WindowMean(uint32_t window) : half(int32_t(window / 2)), inverse(1.0f / float(window)) {}
-    uint8_t operator()(uint32_t sum) const { return uint8_t(int32_t((float(int32_t(sum) + half) + 0.5f) * inverse)); }
+    uint8_t operator()(Sum sum) const { return uint8_t(int32_t((float(int32_t(sum) + half) + 0.5f) * inverse)); }
 
     int32_t half;
     float inverse;
 };
 
+// The same for windows of at most ShortWindow bytes, whose sums fit in 16
+// bits, twice as many to a vector. With n the sum plus half a window and m
+// 2^16 / window rounded down, n x m / 2^16 falls short of n / window by less
+// than 1, so the quotient is that or one more, as the remainder tells.
+constexpr uint32_t ShortWindow = 255;
+
+struct ShortWindowMean
+{
+    using Sum = uint16_t;
+    explicit ShortWindowMean(uint32_t window)
+        : window(uint16_t(window)), half(uint16_t(window / 2)), multiplier(uint16_t(65536 / window))
+    {
+    }
+    uint8_t operator()(Sum sum) const
+    {
+        const auto n = uint16_t(sum + half);
+        const auto quotient = uint16_t((uint32_t(n) * multiplier) >> 16);
+        const auto remainder = uint16_t(n - quotient * window);
+        return uint8_t(quotient + (remainder >= window ? 1 : 0));
+    }
+
+    uint16_t window, half, multiplier;
+};
+
 // The sums of the window of element 0, lanes bytes each: radius + 1 copies
 // of it, then the next radius elements, the last standing for those beyond
 // it. element(index) answers element index, for index from 0 to last.
-template <typename Element>
-void startWindow(const Element &element, int64_t last, size_t lanes, uint32_t radius, uint32_t *sums)
+template <typename Element, typename Sum>
+void startWindow(const Element &element, int64_t last, size_t lanes, uint32_t radius, Sum *sums)
 {
     const uint8_t *first = element(0);
     for (size_t lane = 0; lane < lanes; ++lane)
-        sums[lane] = (radius + 1) * first[lane];
+        sums[lane] = Sum((radius + 1) * first[lane]);
     const int64_t inside = std::min<int64_t>(radius, last);
     for (int64_t index = 1; index <= inside; ++index) {
         const uint8_t *next = element(index);
@@ -97,28 +122,28 @@ void startWindow(const Element &element, int64_t last, size_t lanes, uint32_t ra
     const uint32_t copies = uint32_t(int64_t(radius) - last);
     const uint8_t *end = element(last);
     for (size_t lane = 0; lane < lanes; ++lane)
-        sums[lane] += copies * end[lane];
+        sums[lane] = Sum(sums[lane] + copies * end[lane]);
 }
 
 // Writes the window's mean to target, then moves the window one element on.
 // None of the pointers overlap, which lets the lanes' loop vectorise.
-template <size_t Lanes = 0>
+template <size_t Lanes = 0, typename Mean>
 void slideWindow(uint8_t *__restrict target, const uint8_t *__restrict entering, const uint8_t *__restrict leaving,
-                 uint32_t *__restrict sums, size_t lanes, WindowMean mean)
+                 typename Mean::Sum *__restrict sums, size_t lanes, const Mean &mean)
 {
     if constexpr (Lanes != 0)
         lanes = Lanes;
     for (size_t lane = 0; lane < lanes; ++lane) {
         target[lane] = mean(sums[lane]);
-        sums[lane] += entering[lane];
-        sums[lane] -= leaving[lane];
+        sums[lane] = typename Mean::Sum(sums[lane] + entering[lane] - leaving[lane]);
     }
 }
 
 // The same for any number of lanes, most of them in groups of a size known
 // to the compiler, which vectorises them whatever its cost model.
-void slideWindows(uint8_t *target, const uint8_t *entering, const uint8_t *leaving, uint32_t *sums, size_t lanes,
-                  WindowMean mean)
+template <typename Mean>
+void slideWindows(uint8_t *target, const uint8_t *entering, const uint8_t *leaving, typename Mean::Sum *sums,
+                  size_t lanes, const Mean &mean)
 {
     constexpr size_t Group = 16;
     size_t lane = 0;
@@ -130,11 +155,12 @@ void slideWindows(uint8_t *target, const uint8_t *entering, const uint8_t *leavi
 // One pass of a box of 2 x radius + 1 elements along a line of count
 // elements, each lanes bytes wide and stride bytes after the one before; the
 // end elements stand for those beyond them. out must not overlap in.
+template <typename Mean>
 void boxPass(const uint8_t *in, uint8_t *out, size_t count, size_t stride, size_t lanes, uint32_t radius,
-             uint32_t *sums)
+             typename Mean::Sum *sums)
 {
     const int64_t last = int64_t(count) - 1;
-    const WindowMean mean(2 * radius + 1);
+    const Mean mean(2 * radius + 1);
     const auto element = [&](int64_t index) { return in + size_t(std::clamp<int64_t>(index, 0, last)) * stride; };
     startWindow(element, last, lanes, radius, sums);
     for (int64_t index = 0; index <= last; ++index)
@@ -148,8 +174,9 @@ constexpr size_t BlockRows = 16;
 
 // Three passes along each of count rows from first, through two blocks of
 // scratch of BlockRows rows each.
+template <typename Mean>
 void blurAlong(const ImgRows &rows, size_t first, size_t count, uint32_t radius, uint8_t *blockA, uint8_t *blockB,
-               uint32_t *sums)
+               typename Mean::Sum *sums)
 {
     for (size_t done = 0; done < count; done += BlockRows) {
         const size_t blockRows = std::min(BlockRows, count - done);
@@ -158,9 +185,9 @@ void blurAlong(const ImgRows &rows, size_t first, size_t count, uint32_t radius,
         for (size_t x = 0; x < rows.width; ++x)
             for (size_t k = 0; k < blockRows; ++k)
                 std::memcpy(blockA + x * lanes + k * 3, row + k * rows.stride + x * 3, 3);
-        boxPass(blockA, blockB, rows.width, lanes, lanes, radius, sums);
-        boxPass(blockB, blockA, rows.width, lanes, lanes, radius, sums);
-        boxPass(blockA, blockB, rows.width, lanes, lanes, radius, sums);
+        boxPass<Mean>(blockA, blockB, rows.width, lanes, lanes, radius, sums);
+        boxPass<Mean>(blockB, blockA, rows.width, lanes, lanes, radius, sums);
+        boxPass<Mean>(blockA, blockB, rows.width, lanes, lanes, radius, sums);
         for (size_t x = 0; x < rows.width; ++x)
             for (size_t k = 0; k < blockRows; ++k)
                 std::memcpy(row + k * rows.stride + x * 3, blockB + x * lanes + k * 3, 3);
@@ -177,11 +204,12 @@ size_t ringRows(uint32_t radius, size_t count)
 // The same pass down a strip of lanes bytes in each of count rows, in place.
 // ring keeps the old values of the rows the window still needs once they
 // are overwritten: ringRows(radius, count) rows of lanes bytes.
-void boxPassDown(uint8_t *first, size_t stride, size_t count, size_t lanes, uint32_t radius, uint32_t *sums,
-                 uint8_t *ring)
+template <typename Mean>
+void boxPassDown(uint8_t *first, size_t stride, size_t count, size_t lanes, uint32_t radius,
+                 typename Mean::Sum *sums, uint8_t *ring)
 {
     const int64_t last = int64_t(count) - 1;
-    const WindowMean mean(2 * radius + 1);
+    const Mean mean(2 * radius + 1);
     const size_t kept = ringRows(radius, count);
     const auto row = [&](int64_t index) { return first + size_t(std::clamp<int64_t>(index, 0, last)) * stride; };
     const auto oldRow = [&](int64_t index) {
@@ -489,8 +517,51 @@ BOOL ImgBlurRGB(const uint8_t *input, uint32_t width, uint32_t height, uint8_t *
     return ImgBlurRows({output, size_t(width) * 3, width, height}, amount) ? TRUE : FALSE;
 }
 
+namespace {
+
 // The rows in bands, then the columns in strips of whole cache lines, so
-// that no two threads write to one line.
+// that no two threads write to one line. Throws std::bad_alloc before any
+// pixel changes.
+template <typename Mean>
+void blurInPlace(const ImgRows &rows, uint32_t radius)
+{
+    using Sum = typename Mean::Sum;
+    const size_t rowBytes = size_t(rows.width) * 3;
+    constexpr size_t LineBytes = 64;
+    const std::vector<size_t> rowBands = ImgSplitBands(rows.height, std::max<size_t>(1, ImgMinBandBytes / rowBytes));
+    std::vector<size_t> strips = ImgSplitBands((rowBytes + LineBytes - 1) / LineBytes,
+                                               std::max<size_t>(1, ImgMinBandBytes / (LineBytes * rows.height)));
+    for (size_t &edge : strips)
+        edge = std::min(edge * LineBytes, rowBytes);
+    const size_t blockBytes = BlockRows * rowBytes;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    std::vector<std::vector<Sum>> blockSums(rowBands.size() - 1, std::vector<Sum>(BlockRows * 3));
+    for (size_t band = 0; band + 1 < rowBands.size(); ++band)
+        blocks.emplace_back(new uint8_t[2 * blockBytes]);
+    std::vector<std::unique_ptr<uint8_t[]>> rings;
+    std::vector<std::vector<Sum>> sums;
+    for (size_t strip = 0; strip + 1 < strips.size(); ++strip) {
+        const size_t stripBytes = strips[strip + 1] - strips[strip];
+        rings.emplace_back(new uint8_t[ringRows(radius, rows.height) * stripBytes]);
+        sums.emplace_back(stripBytes);
+    }
+    ImgRunBands(rowBands, [&](size_t band, size_t first, size_t end) {
+        blurAlong<Mean>(rows, first, end - first, radius, blocks[band].get(), blocks[band].get() + blockBytes,
+                        blockSums[band].data());
+    });
+    // A strip's columns go down in narrower runs, each kept in the cache
+    // through its three passes.
+    constexpr size_t RunBytes = 4 * LineBytes;
+    ImgRunBands(strips, [&](size_t strip, size_t first, size_t end) {
+        for (size_t run = first; run < end; run += RunBytes)
+            for (int pass = 0; pass < 3; ++pass)
+                boxPassDown<Mean>(rows.first + run, rows.stride, rows.height, std::min(RunBytes, end - run), radius,
+                                  sums[strip].data(), rings[strip].get());
+    });
+}
+
+} // namespace
+
 bool ImgBlurRows(const ImgRows &rows, uint32_t amount)
 {
     if (!rows.first || !ImgSizeIsAcceptable(rows.width, rows.height))
@@ -498,41 +569,11 @@ bool ImgBlurRows(const ImgRows &rows, uint32_t amount)
     if (amount == 0)
         return true;
     const uint32_t radius = std::clamp<uint32_t>(amount / 2, 1, MaxBlurRadius);
-    const size_t rowBytes = size_t(rows.width) * 3;
-    constexpr size_t LineBytes = 64;
     try {
-        const std::vector<size_t> rowBands = ImgSplitBands(rows.height, std::max<size_t>(1, ImgMinBandBytes / rowBytes));
-        std::vector<size_t> strips = ImgSplitBands((rowBytes + LineBytes - 1) / LineBytes,
-                                                   std::max<size_t>(1, ImgMinBandBytes / (LineBytes * rows.height)));
-        for (size_t &edge : strips)
-            edge = std::min(edge * LineBytes, rowBytes);
-        // All scratch is taken before a pixel changes: running out of memory
-        // leaves the picture as it was.
-        const size_t blockBytes = BlockRows * rowBytes;
-        std::vector<std::unique_ptr<uint8_t[]>> blocks;
-        std::vector<std::vector<uint32_t>> blockSums(rowBands.size() - 1, std::vector<uint32_t>(BlockRows * 3));
-        for (size_t band = 0; band + 1 < rowBands.size(); ++band)
-            blocks.emplace_back(new uint8_t[2 * blockBytes]);
-        std::vector<std::unique_ptr<uint8_t[]>> rings;
-        std::vector<std::vector<uint32_t>> sums;
-        for (size_t strip = 0; strip + 1 < strips.size(); ++strip) {
-            const size_t stripBytes = strips[strip + 1] - strips[strip];
-            rings.emplace_back(new uint8_t[ringRows(radius, rows.height) * stripBytes]);
-            sums.emplace_back(stripBytes);
-        }
-        ImgRunBands(rowBands, [&](size_t band, size_t first, size_t end) {
-            blurAlong(rows, first, end - first, radius, blocks[band].get(), blocks[band].get() + blockBytes,
-                      blockSums[band].data());
-        });
-        // A strip's columns go down in narrower runs, each kept in the cache
-        // through its three passes.
-        constexpr size_t RunBytes = 4 * LineBytes;
-        ImgRunBands(strips, [&](size_t strip, size_t first, size_t end) {
-            for (size_t run = first; run < end; run += RunBytes)
-                for (int pass = 0; pass < 3; ++pass)
-                    boxPassDown(rows.first + run, rows.stride, rows.height, std::min(RunBytes, end - run), radius,
-                                sums[strip].data(), rings[strip].get());
-        });
+        if (2 * radius + 1 <= ShortWindow)
+            blurInPlace<ShortWindowMean>(rows, radius);
+        else
+            blurInPlace<WindowMean>(rows, radius);
         return true;
     } catch (const std::bad_alloc &) {
         return false;
