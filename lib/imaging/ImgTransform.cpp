@@ -152,31 +152,70 @@ void slideWindows(uint8_t *target, const uint8_t *entering, const uint8_t *leavi
     slideWindow(target + lane, entering + lane, leaving + lane, sums + lane, lanes - lane, mean);
 }
 
-// One pass of a box of 2 x radius + 1 elements along a line of count
-// elements, each lanes bytes wide and stride bytes after the one before; the
-// end elements stand for those beyond them. out must not overlap in.
-template <typename Mean>
-void boxPass(const uint8_t *in, uint8_t *out, size_t count, size_t stride, size_t lanes, uint32_t radius,
-             typename Mean::Sum *sums)
+// The results of a pass that threeBoxPasses keeps for the next: the next
+// pass's window and one more, or all of them.
+size_t keptResults(uint32_t radius, size_t count)
 {
-    const int64_t last = int64_t(count) - 1;
-    const Mean mean(2 * radius + 1);
-    const auto element = [&](int64_t index) { return in + size_t(std::clamp<int64_t>(index, 0, last)) * stride; };
-    startWindow(element, last, lanes, radius, sums);
-    for (int64_t index = 0; index <= last; ++index)
-        slideWindows(out + size_t(index) * stride, element(index + int64_t(radius) + 1),
-                     element(index - int64_t(radius)), sums, lanes, mean);
+    return std::min<size_t>(2 * size_t(radius) + 2, count);
 }
 
-// Rows blurred along together: their pixels are laid side by side, so that a
-// pass along them has the rows' channels for lanes.
+constexpr size_t CacheLineBytes = 64;
+constexpr int64_t FetchAheadSteps = 6;
+
+// Three passes of a box of 2 x radius + 1 elements along a line of count
+// elements, each lanes bytes wide and stride bytes after the one before; the
+// end elements stand for those beyond them. The passes run together, each
+// radius + 1 elements behind the one before, the first two passing their
+// results on through rings of keptResults elements (rings holds both, sums
+// 3 x lanes). out may be in: an element is written only after the first pass
+// has read it for the last time.
+template <typename Mean>
+void threeBoxPasses(const uint8_t *in, uint8_t *out, size_t stride, size_t count, size_t lanes, uint32_t radius,
+                    typename Mean::Sum *sums, uint8_t *rings)
+{
+    const int64_t last = int64_t(count) - 1;
+    const int64_t lag = int64_t(radius) + 1;
+    const size_t kept = keptResults(radius, count);
+    const Mean mean(2 * radius + 1);
+    const auto clamped = [last](int64_t index) { return size_t(std::clamp<int64_t>(index, 0, last)); };
+    const auto input = [&](int64_t index) { return in + clamped(index) * stride; };
+    const auto first = [&](int64_t index) { return rings + clamped(index) % kept * lanes; };
+    const auto second = [&](int64_t index) { return rings + (kept + clamped(index) % kept) * lanes; };
+    typename Mean::Sum *firstSums = sums, *secondSums = sums + lanes, *thirdSums = sums + 2 * lanes;
+    startWindow(input, last, lanes, radius, firstSums);
+    for (int64_t step = 0; step <= last + 2 * lag; ++step) {
+        // Elements a row apart lie on other pages, where the processor does
+        // not fetch ahead by itself: ask for the one the first pass takes a
+        // few steps from now.
+        const uint8_t *ahead = input(step + lag + FetchAheadSteps);
+        for (size_t line = 0; line < lanes; line += CacheLineBytes)
+            __builtin_prefetch(ahead + line);
+        if (step <= last)
+            slideWindows(first(step), input(step + lag), input(step - int64_t(radius)), firstSums, lanes, mean);
+        const int64_t secondIndex = step - lag;
+        if (secondIndex == 0)
+            startWindow(first, last, lanes, radius, secondSums);
+        if (secondIndex >= 0 && secondIndex <= last)
+            slideWindows(second(secondIndex), first(secondIndex + lag), first(secondIndex - int64_t(radius)),
+                         secondSums, lanes, mean);
+        const int64_t thirdIndex = step - 2 * lag;
+        if (thirdIndex == 0)
+            startWindow(second, last, lanes, radius, thirdSums);
+        if (thirdIndex >= 0 && thirdIndex <= last)
+            slideWindows(out + size_t(thirdIndex) * stride, second(thirdIndex + lag),
+                         second(thirdIndex - int64_t(radius)), thirdSums, lanes, mean);
+    }
+}
+
+// Rows blurred along together: their pixels are laid side by side, so that
+// the passes along them have the rows' channels for lanes.
 constexpr size_t BlockRows = 16;
 
-// Three passes along each of count rows from first, through two blocks of
-// scratch of BlockRows rows each.
+// The passes along each of count rows from first, through a block of
+// scratch of BlockRows rows.
 template <typename Mean>
-void blurAlong(const ImgRows &rows, size_t first, size_t count, uint32_t radius, uint8_t *blockA, uint8_t *blockB,
-               typename Mean::Sum *sums)
+void blurAlong(const ImgRows &rows, size_t first, size_t count, uint32_t radius, uint8_t *block,
+               typename Mean::Sum *sums, uint8_t *rings)
 {
     for (size_t done = 0; done < count; done += BlockRows) {
         const size_t blockRows = std::min(BlockRows, count - done);
@@ -184,45 +223,11 @@ void blurAlong(const ImgRows &rows, size_t first, size_t count, uint32_t radius,
         uint8_t *row = rows.first + (first + done) * rows.stride;
         for (size_t x = 0; x < rows.width; ++x)
             for (size_t k = 0; k < blockRows; ++k)
-                std::memcpy(blockA + x * lanes + k * 3, row + k * rows.stride + x * 3, 3);
-        boxPass<Mean>(blockA, blockB, rows.width, lanes, lanes, radius, sums);
-        boxPass<Mean>(blockB, blockA, rows.width, lanes, lanes, radius, sums);
-        boxPass<Mean>(blockA, blockB, rows.width, lanes, lanes, radius, sums);
+                std::memcpy(block + x * lanes + k * 3, row + k * rows.stride + x * 3, 3);
+        threeBoxPasses<Mean>(block, block, lanes, rows.width, lanes, radius, sums, rings);
         for (size_t x = 0; x < rows.width; ++x)
             for (size_t k = 0; k < blockRows; ++k)
-                std::memcpy(row + k * rows.stride + x * 3, blockB + x * lanes + k * 3, 3);
-    }
-}
-
-// The rows of old values that boxPassDown keeps: the window's upper half and
-// the row it is on.
-size_t ringRows(uint32_t radius, size_t count)
-{
-    return std::min<size_t>(size_t(radius) + 1, count);
-}
-
-// The same pass down a strip of lanes bytes in each of count rows, in place.
-// ring keeps the old values of the rows the window still needs once they
-// are overwritten: ringRows(radius, count) rows of lanes bytes.
-template <typename Mean>
-void boxPassDown(uint8_t *first, size_t stride, size_t count, size_t lanes, uint32_t radius,
-                 typename Mean::Sum *sums, uint8_t *ring)
-{
-    const int64_t last = int64_t(count) - 1;
-    const Mean mean(2 * radius + 1);
-    const size_t kept = ringRows(radius, count);
-    const auto row = [&](int64_t index) { return first + size_t(std::clamp<int64_t>(index, 0, last)) * stride; };
-    const auto oldRow = [&](int64_t index) {
-        return ring + size_t(std::clamp<int64_t>(index, 0, last)) % kept * lanes;
-    };
-    startWindow(row, last, lanes, radius, sums);
-    for (int64_t index = 0; index <= last; ++index) {
-        uint8_t *target = row(index);
-        std::memcpy(oldRow(index), target, lanes);
-        // A row below this one is still as it was; the ring holds the rest.
-        const int64_t enteringIndex = std::min<int64_t>(index + int64_t(radius) + 1, last);
-        const uint8_t *entering = enteringIndex > index ? row(enteringIndex) : oldRow(enteringIndex);
-        slideWindows(target, entering, oldRow(index - int64_t(radius)), sums, lanes, mean);
+                std::memcpy(row + k * rows.stride + x * 3, block + x * lanes + k * 3, 3);
     }
 }
 
@@ -527,36 +532,33 @@ void blurInPlace(const ImgRows &rows, uint32_t radius)
 {
     using Sum = typename Mean::Sum;
     const size_t rowBytes = size_t(rows.width) * 3;
-    constexpr size_t LineBytes = 64;
+    // A strip's columns go down in narrower runs, whose passes' results stay
+    // in the cache.
+    constexpr size_t RunBytes = 4 * CacheLineBytes;
     const std::vector<size_t> rowBands = ImgSplitBands(rows.height, std::max<size_t>(1, ImgMinBandBytes / rowBytes));
-    std::vector<size_t> strips = ImgSplitBands((rowBytes + LineBytes - 1) / LineBytes,
-                                               std::max<size_t>(1, ImgMinBandBytes / (LineBytes * rows.height)));
+    std::vector<size_t> strips = ImgSplitBands((rowBytes + CacheLineBytes - 1) / CacheLineBytes,
+                                               std::max<size_t>(1, ImgMinBandBytes / (CacheLineBytes * rows.height)));
     for (size_t &edge : strips)
-        edge = std::min(edge * LineBytes, rowBytes);
-    const size_t blockBytes = BlockRows * rowBytes;
-    std::vector<std::unique_ptr<uint8_t[]>> blocks;
-    std::vector<std::vector<Sum>> blockSums(rowBands.size() - 1, std::vector<Sum>(BlockRows * 3));
-    for (size_t band = 0; band + 1 < rowBands.size(); ++band)
-        blocks.emplace_back(new uint8_t[2 * blockBytes]);
-    std::vector<std::unique_ptr<uint8_t[]>> rings;
-    std::vector<std::vector<Sum>> sums;
-    for (size_t strip = 0; strip + 1 < strips.size(); ++strip) {
-        const size_t stripBytes = strips[strip + 1] - strips[strip];
-        rings.emplace_back(new uint8_t[ringRows(radius, rows.height) * stripBytes]);
-        sums.emplace_back(stripBytes);
+        edge = std::min(edge * CacheLineBytes, rowBytes);
+    // Scratch for each thread, enough for a band of rows or a strip.
+    const size_t threads = std::max(rowBands.size(), strips.size()) - 1;
+    const size_t blockLanes = BlockRows * 3;
+    const size_t sumLanes = std::max(blockLanes, RunBytes);
+    const size_t ringBytes = 2 * std::max(keptResults(radius, rows.width) * blockLanes,
+                                          keptResults(radius, rows.height) * std::min(RunBytes, rowBytes));
+    std::vector<std::unique_ptr<uint8_t[]>> blocks, rings;
+    std::vector<std::vector<Sum>> sums(threads, std::vector<Sum>(3 * sumLanes));
+    for (size_t thread = 0; thread < threads; ++thread) {
+        blocks.emplace_back(new uint8_t[rows.width * blockLanes]);
+        rings.emplace_back(new uint8_t[ringBytes]);
     }
     ImgRunBands(rowBands, [&](size_t band, size_t first, size_t end) {
-        blurAlong<Mean>(rows, first, end - first, radius, blocks[band].get(), blocks[band].get() + blockBytes,
-                        blockSums[band].data());
+        blurAlong<Mean>(rows, first, end - first, radius, blocks[band].get(), sums[band].data(), rings[band].get());
     });
-    // A strip's columns go down in narrower runs, each kept in the cache
-    // through its three passes.
-    constexpr size_t RunBytes = 4 * LineBytes;
     ImgRunBands(strips, [&](size_t strip, size_t first, size_t end) {
         for (size_t run = first; run < end; run += RunBytes)
-            for (int pass = 0; pass < 3; ++pass)
-                boxPassDown<Mean>(rows.first + run, rows.stride, rows.height, std::min(RunBytes, end - run), radius,
-                                  sums[strip].data(), rings[strip].get());
+            threeBoxPasses<Mean>(rows.first + run, rows.first + run, rows.stride, rows.height,
+                                 std::min(RunBytes, end - run), radius, sums[strip].data(), rings[strip].get());
     });
 }
 
