@@ -151,41 +151,24 @@ unsigned char *CBitmap::NewRGB(unsigned &width, unsigned &height) const
         return nullptr;
     width = unsigned(Width());
     height = unsigned(Height());
-    return packedRows(true, true).release();
+    return topDownRGB().release();
 }
 
-// The rows without padding, optionally in red-green-blue order and top-down.
-std::unique_ptr<unsigned char[]> CBitmap::packedRows(bool swapToRGB, bool topDown) const
+// The rows top-down without padding, in red-green-blue order.
+std::unique_ptr<unsigned char[]> CBitmap::topDownRGB() const
 {
     const size_t width = size_t(Width());
     const size_t height = size_t(Height());
     const size_t stride = size_t(GetBytesNextLine(Width(), 24));
     std::unique_ptr<unsigned char[]> packed(new unsigned char[width * height * 3]);
     for (size_t row = 0; row < height; ++row) {
-        const unsigned char *source = m_bits + (topDown ? height - 1 - row : row) * stride;
+        const unsigned char *source = m_bits + (height - 1 - row) * stride;
         unsigned char *target = packed.get() + row * width * 3;
         std::memcpy(target, source, width * 3);
-        if (!swapToRGB)
-            continue;
         for (size_t x = 0; x < width; ++x)
             std::swap(target[3 * x], target[3 * x + 2]);
     }
     return packed;
-}
-
-// Copies packed bottom-up rows back into the bitmap of the same size.
-void CBitmap::unpackRows(const unsigned char *packed, bool swapFromRGB)
-{
-    const size_t width = size_t(Width());
-    const size_t stride = size_t(GetBytesNextLine(Width(), 24));
-    for (size_t row = 0; row < size_t(Height()); ++row) {
-        unsigned char *target = m_bits + row * stride;
-        std::memcpy(target, packed + row * width * 3, width * 3);
-        if (!swapFromRGB)
-            continue;
-        for (size_t x = 0; x < width; ++x)
-            std::swap(target[3 * x], target[3 * x + 2]);
-    }
 }
 
 void CBitmap::Paint(QPainter *dc, int x, int y, bool, void *) const
@@ -214,24 +197,35 @@ void CBitmap::CloseDrawDibHandle()
 {
 }
 
+// Runs apply on each row, in bands of rows on several threads.
+void CBitmap::forEachRow(const std::function<void(unsigned char *row)> &apply)
+{
+    if (IsEmpty())
+        return;
+    const size_t stride = size_t(GetBytesNextLine(Width(), 24));
+    const std::vector<size_t> bands = ImgSplitBands(size_t(Height()), std::max<size_t>(1, ImgMinBandBytes / stride));
+    ImgRunBands(bands, [&](size_t, size_t first, size_t end) {
+        for (size_t row = first; row < end; ++row)
+            apply(m_bits + row * stride);
+    });
+}
+
 void CBitmap::HFlip()
 {
-    const size_t stride = size_t(GetBytesNextLine(Width(), 24));
-    for (int32_t row = 0; row < Height(); ++row) {
-        unsigned char *line = m_bits + size_t(row) * stride;
-        for (int32_t left = 0, right = Width() - 1; left < right; ++left, --right)
+    const int32_t width = Width();
+    forEachRow([width](unsigned char *line) {
+        for (int32_t left = 0, right = width - 1; left < right; ++left, --right)
             std::swap_ranges(line + 3 * left, line + 3 * left + 3, line + 3 * right);
-    }
+    });
 }
 
 void CBitmap::Negate()
 {
-    const size_t stride = size_t(GetBytesNextLine(Width(), 24));
-    for (int32_t row = 0; row < Height(); ++row) {
-        unsigned char *line = m_bits + size_t(row) * stride;
-        for (size_t i = 0; i < size_t(Width()) * 3; ++i)
+    const size_t pixelBytes = size_t(Width()) * 3;
+    forEachRow([pixelBytes](unsigned char *line) {
+        for (size_t i = 0; i < pixelBytes; ++i)
             line[i] = uint8_t(255 - line[i]);
-    }
+    });
 }
 
 void CBitmap::Rotate(int code)
@@ -242,7 +236,7 @@ void CBitmap::Rotate(int code)
         turnQuarter(code == 0);
         return;
     }
-    std::unique_ptr<unsigned char[]> rgb = packedRows(true, true);
+    std::unique_ptr<unsigned char[]> rgb = topDownRGB();
     uint32_t width = uint32_t(Width());
     uint32_t height = uint32_t(Height());
     if (!ImgQuickRotateRGB(rgb.get(), width, height, uint32_t(code)))
@@ -305,7 +299,7 @@ void CBitmap::Rotate(double angle, unsigned long background)
 {
     if (IsEmpty())
         return;
-    const std::unique_ptr<unsigned char[]> rgb = packedRows(true, true);
+    const std::unique_ptr<unsigned char[]> rgb = topDownRGB();
     uint32_t width = 0;
     uint32_t height = 0;
     HGLOBAL rotated = ImgRotateRGB(rgb.get(), uint32_t(Width()), uint32_t(Height()), angle, COLORREF(background),
@@ -336,13 +330,14 @@ void CBitmap::Sharpen(int amount)
     filter(amount, ImgSharpenRows);
 }
 
+// Row by row in place: every byte goes through the same table, whatever its
+// channel or row.
 void CBitmap::ApplyBrightnessContrast(double brightness, double contrast)
 {
     if (IsEmpty())
         return;
-    const std::unique_ptr<unsigned char[]> rgb = packedRows(true, false);
-    if (ImgApplyBrightnessContrastToRGB(rgb.get(), uint32_t(Width()), uint32_t(Height()), brightness, contrast))
-        unpackRows(rgb.get(), true);
+    const uint32_t width = uint32_t(Width());
+    forEachRow([=](unsigned char *line) { ImgApplyBrightnessContrastToRGB(line, width, 1, brightness, contrast); });
 }
 
 bool CBitmap::WriteBMP(const CPath &path) const

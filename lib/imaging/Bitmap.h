@@ -6,6 +6,7 @@
 #include <platform/CriticalSection.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -70,11 +71,11 @@ public:
 private:
     // Cleared, or left for a caller that writes every byte itself.
     bool allocate(CSize size, bool cleared = true);
-    std::unique_ptr<unsigned char[]> packedRows(bool swapToRGB, bool topDown) const;
-    void unpackRows(const unsigned char *packed, bool swapFromRGB);
+    std::unique_ptr<unsigned char[]> topDownRGB() const;
     void filter(int amount, bool (*apply)(const ImgRows &, uint32_t));
 
     void turnQuarter(bool clockwise);
+    void forEachRow(const std::function<void(unsigned char *row)> &apply);
 
     std::unique_ptr<unsigned char[]> m_block;   // the header, then the rows
     BITMAPINFOHEADER *m_header = nullptr;       // at the block's start

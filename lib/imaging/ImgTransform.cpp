@@ -370,14 +370,19 @@ BOOL ImgCopyBuffer(const uint8_t *source, uint32_t sourceRowBytes, uint32_t rows
     return TRUE;
 }
 
+// The pairs of rows to swap go in bands on several threads.
 BOOL ImgVertFlipBuf(uint8_t *buffer, uint32_t rowBytes, uint32_t rows)
 {
     if (!buffer)
         return FALSE;
-    for (size_t top = 0, bottom = rows; top + 1 < bottom; ++top, --bottom) {
-        uint8_t *upper = buffer + top * rowBytes;
-        std::swap_ranges(upper, upper + rowBytes, buffer + (bottom - 1) * rowBytes);
-    }
+    const size_t pairs = rows / 2;
+    const size_t minimumPairs = std::max<size_t>(1, ImgMinBandBytes / std::max<size_t>(1, 2 * size_t(rowBytes)));
+    ImgRunBands(ImgSplitBands(pairs, minimumPairs), [&](size_t, size_t first, size_t end) {
+        for (size_t top = first; top < end; ++top) {
+            uint8_t *upper = buffer + top * rowBytes;
+            std::swap_ranges(upper, upper + rowBytes, buffer + (rows - 1 - top) * rowBytes);
+        }
+    });
     return TRUE;
 }
 

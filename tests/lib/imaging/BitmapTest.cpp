@@ -255,6 +255,37 @@ TEST(CBitmap, FiltersOnPaddedRowsMatchTheLibrary)
     }
 }
 
+// The effects that work row by row run in bands of rows on several threads;
+// on a large picture as on a one-pixel-wide or -high one, each gives what the
+// library gives on the packed pixels.
+TEST(CBitmap, RowEffectsInBandsMatchTheLibrary)
+{
+    const struct { const char *name; void (*effect)(CBitmap &); BOOL (*library)(uint8_t *, uint32_t, uint32_t); } effects[] = {
+        {"horizontal flip", [](CBitmap &bitmap) { bitmap.HFlip(); }, ImgFlipHorizontalRGB},
+        {"negative", [](CBitmap &bitmap) { bitmap.Negate(); },
+         [](uint8_t *rgb, uint32_t width, uint32_t height) {
+             std::transform(rgb, rgb + size_t(width) * height * 3, rgb, [](uint8_t v) { return uint8_t(255 - v); });
+             return BOOL(TRUE);
+         }},
+        {"brightness and contrast", [](CBitmap &bitmap) { bitmap.ApplyBrightnessContrast(0.2, 0.3); },
+         [](uint8_t *rgb, uint32_t width, uint32_t height) {
+             return ImgApplyBrightnessContrastToRGB(rgb, width, height, 0.2, 0.3);
+         }},
+    };
+    for (const CSize size : {CSize(641, 203), CSize(1, 301), CSize(301, 1)}) {
+        for (const auto &e : effects) {
+            SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy << " " << e.name);
+            std::vector<unsigned char> rgb = patternRGB(size.cx, size.cy);
+            CBitmap bitmap(rgb.data(), size);
+            e.effect(bitmap);
+            ASSERT_TRUE(e.library(rgb.data(), uint32_t(size.cx), uint32_t(size.cy)));
+            unsigned w = 0, h = 0;
+            EXPECT_TRUE(roundTrip(bitmap, w, h) == rgb);
+            EXPECT_TRUE(paddingIsZero(bitmap));
+        }
+    }
+}
+
 TEST(CBitmap, FiltersFromSeveralThreads)
 {
     const CSize size(320, 240);

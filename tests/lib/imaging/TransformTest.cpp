@@ -181,6 +181,24 @@ TEST(ImgTransform, VerticalFlipReversesRows)
     EXPECT_FALSE(ImgVertFlipBuf(nullptr, 2, 2));
 }
 
+// A tall buffer is flipped in bands of row pairs on several threads: each
+// row, on a band's edge or not, lands where a plain loop puts it.
+TEST(ImgTransform, VerticalFlipOfManyRowsInBands)
+{
+    for (const uint32_t rows : {1001u, 1000u}) {
+        SCOPED_TRACE(rows);
+        constexpr uint32_t RowBytes = 301;
+        const Pixels before = PatternPixels(RowBytes, rows);   // 3 x RowBytes a row, used as RowBytes
+        Pixels flipped(before.begin(), before.begin() + size_t(RowBytes) * rows);
+        ASSERT_TRUE(ImgVertFlipBuf(flipped.data(), RowBytes, rows));
+        Pixels expected;
+        for (uint32_t row = rows; row-- > 0;)
+            expected.insert(expected.end(), before.begin() + size_t(row) * RowBytes,
+                            before.begin() + size_t(row + 1) * RowBytes);
+        EXPECT_EQ(firstDifference(flipped, expected), "none");
+    }
+}
+
 TEST(ImgTransform, ChannelSwapAndHorizontalFlip)
 {
     Image image = lettered(3, "rgb" "wky");
