@@ -304,7 +304,8 @@ int run(const fs::path &photo, const QString &scratch)
                 (viewer.*effect.command)();
                 viewer.PaintBox->repaint();
             }));
-        reportEffect(effect.name, times, effect.limit, vips.isReady() && !effect.peer.isEmpty() ? vips.time(effect.peer) : 0);
+        const bool hasPeer = vips.isReady() && !effect.peer.isEmpty();
+        reportEffect(effect.name, times, effect.limit, hasPeer ? vips.time(effect.peer) : 0);
     }
     std::vector<double> steps;
     TMyNewScrollBar *bar = viewer.ScrollBox->HorzScrollBar();

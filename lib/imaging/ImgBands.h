@@ -5,7 +5,7 @@
 #include <vector>
 
 // Work on a large picture split into bands (of rows, or of columns) that run
-// on threads of their own, each band touching only its own part.
+// on threads of their own, each band touching only its own rows or columns.
 
 // The least a band should work on, in bytes: below it a thread costs more
 // than it saves.

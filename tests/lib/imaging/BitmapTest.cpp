@@ -260,7 +260,8 @@ TEST(CBitmap, FiltersOnPaddedRowsMatchTheLibrary)
 // library gives on the packed pixels.
 TEST(CBitmap, RowEffectsInBandsMatchTheLibrary)
 {
-    const struct { const char *name; void (*effect)(CBitmap &); BOOL (*library)(uint8_t *, uint32_t, uint32_t); } effects[] = {
+    const struct { const char *name; void (*effect)(CBitmap &); BOOL (*library)(uint8_t *, uint32_t, uint32_t); }
+        effects[] = {
         {"horizontal flip", [](CBitmap &bitmap) { bitmap.HFlip(); }, ImgFlipHorizontalRGB},
         {"negative", [](CBitmap &bitmap) { bitmap.Negate(); },
          [](uint8_t *rgb, uint32_t width, uint32_t height) {
