@@ -12,12 +12,34 @@
 // - the window thread's longest step from making the viewer to that paint
 //   (the longest gap between two firings of a 1 ms timer, with the thread's
 //   CPU time in it), against 50 ms: the browse window answers meanwhile;
-// - each effect with the repaint it causes, against 150 ms (flips,
-//   negative, monochrome, a quarter turn) or 600 ms (blur, sharpen,
-//   brightness, contrast);
+// - each effect with the repaint it causes, its minimum, median and maximum,
+//   against 150 ms (flips, negative, monochrome, a quarter turn) or 600 ms
+//   (blur, sharpen, brightness, contrast), and beside its peer: libvips doing
+//   the same work on the same picture (below);
 // - one key-scroll step with its repaint, against 16 ms.
 // Settings and the program folder go to a scratch folder unless ZILO_REGISTRY
 // and ZILO_PROGRAM_FOLDER are set.
+//
+// The peer is the `vips` command, where it is installed, with its own threads.
+// To compare like with like:
+// - the photograph is decoded once into vips' own format (.v, mapped from
+//   disk as it stands), and each figure is the operation's time less that of
+//   `vips copy` between the same images: what is left is the filter, with
+//   the process start, the mapping and the passing on of the result taken
+//   out;
+// - each operation does our effect's arithmetic at the viewer's default
+//   levels (5): the blur as one separable integer convolution with the mask
+//   that our three box passes of radius 2 add up to (13 taps, 1 3 6 10 15 18
+//   19 18 15 10 6 3 1 over 125), the sharpen as a 3 x 3 integer convolution
+//   (centre 130, the rest -5, over 90: the pixel moved away from its
+//   neighbourhood's mean by half its difference), the quarter turn rot d90,
+//   the flips flip, the negative invert, brightness and contrast linear with
+//   the same gain and offset, rounded to bytes. Monochrome has no peer: vips'
+//   recomb answers floats, four times the bytes and other work.
+// vips writes its result to standard output as PPM, which is thrown away, so
+// no file is written; runs of the operation alternate with runs of copy, and
+// the figure is the median of their differences, which holds when the
+// machine's speed drifts. Our figures include the repaint.
 
 #include "BenchEnvironment.h"
 #include "StepWatch.h"
@@ -32,11 +54,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -48,6 +73,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int Runs = 5;
+constexpr int PeerRuns = 9;   // more: a process's start is noisier than a call
 constexpr double ShowDelayMs = 250;   // the viewer's Timer1
 
 double median(std::vector<double> values)
@@ -55,6 +81,10 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+// The viewer's default blur and sharpen levels, which the peer's masks copy.
+constexpr int DefaultBlurLevel = 5;
+constexpr int DefaultSharpenLevel = 5;
 
 double timed(const std::function<void()> &work)
 {
@@ -125,7 +155,95 @@ void report(const char *figure, double ms, double limit)
     std::printf("%-28s %8.1f ms   limit %8.1f ms   %s\n", figure, ms, limit, ms <= limit ? "within" : "OVER");
 }
 
-int run(const fs::path &photo)
+// The one-dimensional mask that three box passes of radius add up to.
+std::vector<int> tripleBoxMask(int radius)
+{
+    std::vector<int> mask{1};
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<int> wider(mask.size() + 2 * radius, 0);
+        for (size_t i = 0; i < mask.size(); ++i)
+            for (int k = 0; k <= 2 * radius; ++k)
+                wider[i + k] += mask[i];
+        mask = wider;
+    }
+    return mask;
+}
+
+// vips on the same photograph, decoded once into its own format in scratch.
+class VipsPeer
+{
+public:
+    VipsPeer(const fs::path &photo, const QString &scratch)
+        : m_program(QStandardPaths::findExecutable(QStringLiteral("vips"))), m_in(scratch + "/photo.v"),
+          m_scratch(scratch)
+    {
+        if (m_program.isEmpty() || !runVips({"copy", QString::fromStdString(photo.string()), m_in}))
+            return;
+        const int radius = std::max(1, DefaultBlurLevel / 2);
+        const std::vector<int> blur = tripleBoxMask(radius);
+        QString blurMask = QString("%1 1 %2 0\n").arg(blur.size()).arg(std::pow(2 * radius + 1, 3));
+        for (int tap : blur)
+            blurMask += QString::number(tap) + ' ';
+        const int side = -DefaultSharpenLevel, centre = 90 + 8 * DefaultSharpenLevel;
+        const QString sharpenMask =
+            QString("3 3 90 0\n%1 %1 %1\n%1 %2 %1\n%1 %1 %1\n").arg(side).arg(centre);
+        m_ready = writeScratch("blur.mat", blurMask + '\n') && writeScratch("sharpen.mat", sharpenMask);
+    }
+
+    bool isReady() const { return m_ready; }
+
+    // The median, over runs that alternate with copy, of the operation's time
+    // less copy's, in ms. Arguments ending in ".mat" name scratch files.
+    double time(const QStringList &operation) const
+    {
+        QStringList arguments = operation;
+        arguments.insert(1, m_in);
+        arguments.insert(2, QStringLiteral(".ppm"));
+        for (QString &argument : arguments)
+            if (argument.endsWith(".mat"))
+                argument = m_scratch + '/' + argument;
+        const QStringList copy{"copy", m_in, ".ppm"};
+        std::vector<double> differences;
+        for (int run = 0; run < PeerRuns; ++run) {
+            const double copyMs = timed([&] { runVips(copy); });
+            differences.push_back(timed([&] { runVips(arguments); }) - copyMs);
+        }
+        return median(differences);
+    }
+
+private:
+    // The result goes to standard output as PPM, raw bytes that are thrown
+    // away: no file is written.
+    bool runVips(const QStringList &arguments) const
+    {
+        QProcess vips;
+        vips.setStandardOutputFile(QProcess::nullDevice());
+        vips.start(m_program, arguments);
+        return vips.waitForFinished(-1) && vips.exitStatus() == QProcess::NormalExit && vips.exitCode() == 0;
+    }
+
+    bool writeScratch(const char *name, const QString &text) const
+    {
+        QFile file(m_scratch + '/' + name);
+        return file.open(QIODevice::WriteOnly) && file.write(text.toLatin1()) == text.size();
+    }
+
+    QString m_program, m_in, m_scratch;
+    bool m_ready = false;
+};
+
+void reportEffect(const char *figure, std::vector<double> ms, double limit, double peer)
+{
+    std::sort(ms.begin(), ms.end());
+    const double middle = median(ms);
+    std::printf("%-28s %8.1f ms (%.1f-%.1f)   limit %8.1f ms   %s", figure, middle, ms.front(), ms.back(), limit,
+                middle <= limit ? "within" : "OVER  ");
+    if (peer > 0)
+        std::printf("   vips %7.1f ms   %.2fx", peer, middle / peer);
+    std::printf("\n");
+}
+
+int run(const fs::path &photo, const QString &scratch)
 {
     const double floor = decodeFloor(photo);
     if (floor < 0) {
@@ -178,18 +296,26 @@ int run(const fs::path &photo)
         const char *name;
         void (TViewerForm1::*command)();
         double limit;
+        QStringList peer;   // the vips operation and its arguments after the two images; none for monochrome
     };
+    // Contrast 0.05 stretches v to (v - 127.5) / 0.95 + 127.5. The space
+    // keeps vips from taking the negative offset for an option.
+    const double stretch = 1 / 0.95;
     const Effect effects[] = {
-        {"flip horizontally", &TViewerForm1::FlipHorizontally1Click, 150},
-        {"flip vertically", &TViewerForm1::FlipVertically1Click, 150},
-        {"negative", &TViewerForm1::Negative1Click, 150},
-        {"monochrome", &TViewerForm1::Monochrome1Click, 150},
-        {"90 degrees clockwise", &TViewerForm1::Rotate901Click, 150},
-        {"blur", &TViewerForm1::Blur1Click, 600},
-        {"sharpen", &TViewerForm1::Sharpen1Click, 600},
-        {"brightness +", &TViewerForm1::BrightnessUp1Click, 600},
-        {"contrast +", &TViewerForm1::ContrastUp1Click, 600},
+        {"flip horizontally", &TViewerForm1::FlipHorizontally1Click, 150, {"flip", "horizontal"}},
+        {"flip vertically", &TViewerForm1::FlipVertically1Click, 150, {"flip", "vertical"}},
+        {"negative", &TViewerForm1::Negative1Click, 150, {"invert"}},
+        {"monochrome", &TViewerForm1::Monochrome1Click, 150, {}},
+        {"90 degrees clockwise", &TViewerForm1::Rotate901Click, 150, {"rot", "d90"}},
+        {"blur", &TViewerForm1::Blur1Click, 600, {"convsep", "blur.mat", "--precision", "integer"}},
+        {"sharpen", &TViewerForm1::Sharpen1Click, 600, {"conv", "sharpen.mat", "--precision", "integer"}},
+        {"brightness +", &TViewerForm1::BrightnessUp1Click, 600, {"linear", "1", "12.75", "--uchar"}},
+        {"contrast +", &TViewerForm1::ContrastUp1Click, 600,
+         {"linear", QString::number(stretch), QString(" %1").arg(127.5 - 127.5 * stretch), "--uchar"}},
     };
+    const VipsPeer vips(photo, scratch);
+    if (!vips.isReady())
+        std::printf("no vips peer: the vips command is missing or failed\n");
     for (const Effect &effect : effects) {
         std::vector<double> times;
         for (int run = 0; run < Runs; ++run)
@@ -197,7 +323,8 @@ int run(const fs::path &photo)
                 (viewer.*effect.command)();
                 viewer.PaintBox->repaint();
             }));
-        report(effect.name, median(times), effect.limit);
+        const bool hasPeer = vips.isReady() && !effect.peer.isEmpty();
+        reportEffect(effect.name, times, effect.limit, hasPeer ? vips.time(effect.peer) : 0);
     }
     std::vector<double> steps;
     TMyNewScrollBar *bar = viewer.ScrollBox->HorzScrollBar();
@@ -223,7 +350,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     InitGlobals();
     InitImageLibrary();
-    const int status = run(fs::absolute(argv[1]));
+    const int status = run(fs::absolute(argv[1]), scratchFolder.path());
     FreeGlobals();
     return status;
 }

@@ -1,5 +1,6 @@
 #include "Bitmap.h"
 
+#include "ImgBands.h"
 #include "ImgIO.h"
 #include "ImgLib.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 CCriticalSection CProtectIS::CS;
 
@@ -158,41 +160,24 @@ unsigned char *CBitmap::NewRGB(unsigned &width, unsigned &height) const
         return nullptr;
     width = unsigned(Width());
     height = unsigned(Height());
-    return packedRows(true, true).release();
+    return topDownRGB().release();
 }
 
-// The rows without padding, optionally in red-green-blue order and top-down.
-std::unique_ptr<unsigned char[]> CBitmap::packedRows(bool swapToRGB, bool topDown) const
+// The rows top-down without padding, in red-green-blue order.
+std::unique_ptr<unsigned char[]> CBitmap::topDownRGB() const
 {
     const size_t width = size_t(Width());
     const size_t height = size_t(Height());
     const size_t stride = size_t(GetBytesNextLine(Width(), 24));
     std::unique_ptr<unsigned char[]> packed(new unsigned char[width * height * 3]);
     for (size_t row = 0; row < height; ++row) {
-        const unsigned char *source = m_bits + (topDown ? height - 1 - row : row) * stride;
+        const unsigned char *source = m_bits + (height - 1 - row) * stride;
         unsigned char *target = packed.get() + row * width * 3;
         std::memcpy(target, source, width * 3);
-        if (!swapToRGB)
-            continue;
         for (size_t x = 0; x < width; ++x)
             std::swap(target[3 * x], target[3 * x + 2]);
     }
     return packed;
-}
-
-// Copies packed bottom-up rows back into the bitmap of the same size.
-void CBitmap::unpackRows(const unsigned char *packed, bool swapFromRGB)
-{
-    const size_t width = size_t(Width());
-    const size_t stride = size_t(GetBytesNextLine(Width(), 24));
-    for (size_t row = 0; row < size_t(Height()); ++row) {
-        unsigned char *target = m_bits + row * stride;
-        std::memcpy(target, packed + row * width * 3, width * 3);
-        if (!swapFromRGB)
-            continue;
-        for (size_t x = 0; x < width; ++x)
-            std::swap(target[3 * x], target[3 * x + 2]);
-    }
 }
 
 void CBitmap::Paint(QPainter *dc, int x, int y, bool, void *) const
@@ -221,24 +206,35 @@ void CBitmap::CloseDrawDibHandle()
 {
 }
 
+// Runs apply on each row, in bands of rows on several threads.
+void CBitmap::forEachRow(const std::function<void(unsigned char *row)> &apply)
+{
+    if (IsEmpty())
+        return;
+    const size_t stride = size_t(GetBytesNextLine(Width(), 24));
+    const std::vector<size_t> bands = ImgSplitBands(size_t(Height()), std::max<size_t>(1, ImgMinBandBytes / stride));
+    ImgRunBands(bands, [&](size_t, size_t first, size_t end) {
+        for (size_t row = first; row < end; ++row)
+            apply(m_bits + row * stride);
+    });
+}
+
 void CBitmap::HFlip()
 {
-    const size_t stride = size_t(GetBytesNextLine(Width(), 24));
-    for (int32_t row = 0; row < Height(); ++row) {
-        unsigned char *line = m_bits + size_t(row) * stride;
-        for (int32_t left = 0, right = Width() - 1; left < right; ++left, --right)
+    const int32_t width = Width();
+    forEachRow([width](unsigned char *line) {
+        for (int32_t left = 0, right = width - 1; left < right; ++left, --right)
             std::swap_ranges(line + 3 * left, line + 3 * left + 3, line + 3 * right);
-    }
+    });
 }
 
 void CBitmap::Negate()
 {
-    const size_t stride = size_t(GetBytesNextLine(Width(), 24));
-    for (int32_t row = 0; row < Height(); ++row) {
-        unsigned char *line = m_bits + size_t(row) * stride;
-        for (size_t i = 0; i < size_t(Width()) * 3; ++i)
+    const size_t pixelBytes = size_t(Width()) * 3;
+    forEachRow([pixelBytes](unsigned char *line) {
+        for (size_t i = 0; i < pixelBytes; ++i)
             line[i] = uint8_t(255 - line[i]);
-    }
+    });
 }
 
 void CBitmap::Rotate(int code)
@@ -249,7 +245,7 @@ void CBitmap::Rotate(int code)
         turnQuarter(code == 0);
         return;
     }
-    std::unique_ptr<unsigned char[]> rgb = packedRows(true, true);
+    std::unique_ptr<unsigned char[]> rgb = topDownRGB();
     uint32_t width = uint32_t(Width());
     uint32_t height = uint32_t(Height());
     if (!ImgQuickRotateRGB(rgb.get(), width, height, uint32_t(code)))
@@ -260,7 +256,9 @@ void CBitmap::Rotate(int code)
 }
 
 // Straight from the old rows into the new, in tiles so that the column-wise
-// reads stay in the cache: a large picture turns in one pass.
+// reads stay in the cache, and in bands of tile rows on several threads: a
+// large picture turns in one pass. The new rows are not cleared first: every
+// pixel is written, and each row's padding zeroed.
 void CBitmap::turnQuarter(bool clockwise)
 {
     const int32_t width = Width();
@@ -270,7 +268,7 @@ void CBitmap::turnQuarter(bool clockwise)
     const unsigned char *source = m_bits;
     m_header = nullptr;
     m_bits = nullptr;
-    if (!allocate(CSize(height, width))) {
+    if (!allocate(CSize(height, width), false)) {
         m_block = std::move(oldBlock);   // unchanged on failure
         m_header = reinterpret_cast<BITMAPINFOHEADER *>(m_block.get());
         m_bits = m_block.get() + sizeof(BITMAPINFOHEADER);
@@ -278,31 +276,39 @@ void CBitmap::turnQuarter(bool clockwise)
     }
     const size_t targetStride = size_t(GetBytesNextLine(height, 24));
     constexpr int32_t Tile = 64;
+    const size_t tileRows = size_t(width + Tile - 1) / Tile;
+    const size_t minimumTileRows = std::max<size_t>(1, ImgMinBandBytes / (Tile * targetStride));
     // Output pixel (x, y), top-down, comes from (y, height - 1 - x) turning
     // clockwise and from (width - 1 - y, x) turning anticlockwise.
-    for (int32_t tileY = 0; tileY < width; tileY += Tile) {
-        for (int32_t tileX = 0; tileX < height; tileX += Tile) {
-            for (int32_t y = tileY; y < std::min(tileY + Tile, width); ++y) {
-                unsigned char *target = m_bits + size_t(width - 1 - y) * targetStride + size_t(tileX) * 3;
-                const int32_t sourceX = clockwise ? y : width - 1 - y;
-                for (int32_t x = tileX; x < std::min(tileX + Tile, height); ++x, target += 3) {
-                    const int32_t sourceY = clockwise ? height - 1 - x : x;
-                    const unsigned char *pixel =
-                        source + size_t(height - 1 - sourceY) * sourceStride + size_t(sourceX) * 3;
-                    target[0] = pixel[0];
-                    target[1] = pixel[1];
-                    target[2] = pixel[2];
+    ImgRunBands(ImgSplitBands(tileRows, minimumTileRows), [&](size_t, size_t firstTileRow, size_t endTileRow) {
+        const int32_t bandEnd = std::min(int32_t(endTileRow) * Tile, width);
+        for (int32_t tileY = int32_t(firstTileRow) * Tile; tileY < bandEnd; tileY += Tile) {
+            for (int32_t tileX = 0; tileX < height; tileX += Tile) {
+                for (int32_t y = tileY; y < std::min(tileY + Tile, width); ++y) {
+                    unsigned char *target = m_bits + size_t(width - 1 - y) * targetStride + size_t(tileX) * 3;
+                    const int32_t sourceX = clockwise ? y : width - 1 - y;
+                    for (int32_t x = tileX; x < std::min(tileX + Tile, height); ++x, target += 3) {
+                        const int32_t sourceY = clockwise ? height - 1 - x : x;
+                        const unsigned char *pixel =
+                            source + size_t(height - 1 - sourceY) * sourceStride + size_t(sourceX) * 3;
+                        target[0] = pixel[0];
+                        target[1] = pixel[1];
+                        target[2] = pixel[2];
+                    }
                 }
             }
+            for (int32_t y = tileY; y < std::min(tileY + Tile, width); ++y)
+                std::memset(m_bits + size_t(width - 1 - y) * targetStride + size_t(height) * 3, 0,
+                            targetStride - size_t(height) * 3);
         }
-    }
+    });
 }
 
 void CBitmap::Rotate(double angle, unsigned long background)
 {
     if (IsEmpty())
         return;
-    const std::unique_ptr<unsigned char[]> rgb = packedRows(true, true);
+    const std::unique_ptr<unsigned char[]> rgb = topDownRGB();
     uint32_t width = 0;
     uint32_t height = 0;
     HGLOBAL rotated = ImgRotateRGB(rgb.get(), uint32_t(Width()), uint32_t(Height()), angle, COLORREF(background),
@@ -313,35 +319,34 @@ void CBitmap::Rotate(double angle, unsigned long background)
     GlobalFree(rotated);
 }
 
-void CBitmap::filter(int amount, int (*apply)(const uint8_t *, uint32_t, uint32_t, uint8_t *, uint32_t))
+// In place on the padded rows: both filters treat every row and every
+// channel alike, so the rows' order and the channels' make no difference.
+void CBitmap::filter(int amount, bool (*apply)(const ImgRows &, uint32_t))
 {
     if (IsEmpty() || amount < 0)
         return;
     CSingleLock lock(CProtectIS::CS);
-    // In place: both filters take the same buffer as input and output, and a
-    // large picture then costs one copy less.
-    const std::unique_ptr<unsigned char[]> pixels = packedRows(false, false);
-    if (apply(pixels.get(), uint32_t(Width()), uint32_t(Height()), pixels.get(), uint32_t(amount)))
-        unpackRows(pixels.get(), false);
+    apply({m_bits, size_t(GetBytesNextLine(Width(), 24)), uint32_t(Width()), uint32_t(Height())}, uint32_t(amount));
 }
 
 void CBitmap::Blur(int amount)
 {
-    filter(amount, ImgBlurRGB);
+    filter(amount, ImgBlurRows);
 }
 
 void CBitmap::Sharpen(int amount)
 {
-    filter(amount, ImgSharpenRGB);
+    filter(amount, ImgSharpenRows);
 }
 
+// Row by row in place: every byte goes through the same table, whatever its
+// channel or row.
 void CBitmap::ApplyBrightnessContrast(double brightness, double contrast)
 {
     if (IsEmpty())
         return;
-    const std::unique_ptr<unsigned char[]> rgb = packedRows(true, false);
-    if (ImgApplyBrightnessContrastToRGB(rgb.get(), uint32_t(Width()), uint32_t(Height()), brightness, contrast))
-        unpackRows(rgb.get(), true);
+    const uint32_t width = uint32_t(Width());
+    forEachRow([=](unsigned char *line) { ImgApplyBrightnessContrastToRGB(line, width, 1, brightness, contrast); });
 }
 
 bool CBitmap::WriteBMP(const CPath &path) const

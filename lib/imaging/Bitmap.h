@@ -6,9 +6,11 @@
 #include <platform/CriticalSection.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QPainter;
+struct ImgRows;
 
 // A 24-bit device-independent bitmap in memory: a 40-byte header followed by
 // bottom-up rows of blue, green, red bytes, each row padded to 4 bytes. The
@@ -73,11 +75,11 @@ public:
 private:
     // Cleared, or left for a caller that writes every byte itself.
     bool allocate(CSize size, bool cleared = true);
-    std::unique_ptr<unsigned char[]> packedRows(bool swapToRGB, bool topDown) const;
-    void unpackRows(const unsigned char *packed, bool swapFromRGB);
-    void filter(int amount, int (*apply)(const uint8_t *, uint32_t, uint32_t, uint8_t *, uint32_t));
+    std::unique_ptr<unsigned char[]> topDownRGB() const;
+    void filter(int amount, bool (*apply)(const ImgRows &, uint32_t));
 
     void turnQuarter(bool clockwise);
+    void forEachRow(const std::function<void(unsigned char *row)> &apply);
 
     std::unique_ptr<unsigned char[]> m_block;   // the header, then the rows
     BITMAPINFOHEADER *m_header = nullptr;       // at the block's start

@@ -56,3 +56,19 @@ bool ImgSizeIsAcceptable(uint64_t width, uint64_t height);
 // an image that claims more before it allocates the pixels, so a few bytes
 // of header cannot make it take gigabytes.
 bool ImgDataCanFill(uint64_t width, uint64_t height, uint64_t dataBytes, uint64_t maxPixelsPerByte);
+
+// Pixels of 3 bytes in rows stride bytes apart, of which the first width x 3
+// bytes are pixels; the rest of a row is left alone.
+struct ImgRows
+{
+    uint8_t *first;   // the first row's first byte
+    size_t stride;    // bytes from one row to the next
+    uint32_t width;
+    uint32_t height;
+};
+
+// ImgBlurRGB and ImgSharpenRGB on rows in place, on several threads. False,
+// with the pixels as they were, for a null or unacceptable image or when
+// memory runs out.
+bool ImgBlurRows(const ImgRows &rows, uint32_t amount);
+bool ImgSharpenRows(const ImgRows &rows, uint32_t amount);

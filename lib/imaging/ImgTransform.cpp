@@ -7,6 +7,7 @@
 
 #include "ImgLib.h"
 
+#include "ImgBands.h"
 #include "ImgIO.h"
 #include "ImgRasterIO.h"
 
@@ -59,49 +60,174 @@ void copyPixel(const uint8_t *in, uint8_t *out)
 // --- Blur ---------------------------------------------------------------
 
 // Far past any useful blur. It keeps a window's sum of bytes inside 32 bits
-// and lets the division by the window be a multiplication: for sums below
-// 256 windows, (sum x ceil(2^40 / window)) >> 40 is exact while the window is
-// below 2^16.
+// and lets the rounded mean be a multiplication in float, which vectorises:
+// with n the sum plus half a window, below 256 windows, (n + 0.5) / window
+// lies at least 0.5 / window from a whole number, farther than the float's
+// rounding can move it while the window is below 2^14, so truncating
+// (n + 0.5) x (1 / window) gives n / window exactly.
 constexpr uint32_t MaxBlurRadius = 1 << 12;
 
-// One pass of a box of 2 x radius + 1 elements along a line of count
-// elements, each lanes bytes wide (Lanes when it is given, so that a pixel's
-// few lanes unroll) and stride bytes after the one before; the end elements
-// stand for those beyond them. out must overlap neither in nor sums, which
-// lets the lanes' loop vectorise.
-template <size_t Lanes = 0>
-void boxPass(const uint8_t *__restrict in, uint8_t *__restrict out, size_t count, size_t stride, size_t lanes,
-             uint32_t radius, uint32_t *__restrict sums)
+// The rounded mean of a window of bytes from their sum.
+struct WindowMean
 {
-    if constexpr (Lanes != 0)
-        lanes = Lanes;
-    const int64_t last = int64_t(count) - 1;
-    const uint32_t window = 2 * radius + 1;
-    const uint64_t reciprocal = ((uint64_t(1) << 40) + window - 1) / window;
-    const auto element = [&](int64_t index) { return in + size_t(std::clamp<int64_t>(index, 0, last)) * stride; };
-    // The window of element 0: radius + 1 copies of it, then the next radius elements.
+    using Sum = uint32_t;
+    explicit WindowMean(uint32_t window) : half(int32_t(window / 2)), inverse(1.0f / float(window)) {}
+    uint8_t operator()(Sum sum) const { return uint8_t(int32_t((float(int32_t(sum) + half) + 0.5f) * inverse)); }
+
+    int32_t half;
+    float inverse;
+};
+
+// The same for windows of at most ShortWindow bytes, whose sums fit in 16
+// bits, twice as many to a vector. With n the sum plus half a window and m
+// 2^16 / window rounded down, n x m / 2^16 falls short of n / window by less
+// than 1, so the quotient is that or one more, as the remainder tells.
+constexpr uint32_t ShortWindow = 255;
+
+struct ShortWindowMean
+{
+    using Sum = uint16_t;
+    explicit ShortWindowMean(uint32_t window)
+        : window(uint16_t(window)), half(uint16_t(window / 2)), multiplier(uint16_t(65536 / window))
+    {
+    }
+    uint8_t operator()(Sum sum) const
+    {
+        const auto n = uint16_t(sum + half);
+        const auto quotient = uint16_t((uint32_t(n) * multiplier) >> 16);
+        const auto remainder = uint16_t(n - quotient * window);
+        return uint8_t(quotient + (remainder >= window ? 1 : 0));
+    }
+
+    uint16_t window, half, multiplier;
+};
+
+// The sums of the window of element 0, lanes bytes each: radius + 1 copies
+// of it, then the next radius elements, the last standing for those beyond
+// it. element(index) answers element index, for index from 0 to last.
+template <typename Element, typename Sum>
+void startWindow(const Element &element, int64_t last, size_t lanes, uint32_t radius, Sum *sums)
+{
+    const uint8_t *first = element(0);
     for (size_t lane = 0; lane < lanes; ++lane)
-        sums[lane] = (radius + 1) * in[lane];
+        sums[lane] = Sum((radius + 1) * first[lane]);
     const int64_t inside = std::min<int64_t>(radius, last);
     for (int64_t index = 1; index <= inside; ++index) {
         const uint8_t *next = element(index);
         for (size_t lane = 0; lane < lanes; ++lane)
             sums[lane] += next[lane];
     }
-    if (int64_t(radius) > last) {
-        const uint32_t copies = uint32_t(int64_t(radius) - last);
-        for (size_t lane = 0; lane < lanes; ++lane)
-            sums[lane] += copies * in[size_t(last) * stride + lane];
+    if (int64_t(radius) <= last)
+        return;
+    const uint32_t copies = uint32_t(int64_t(radius) - last);
+    const uint8_t *end = element(last);
+    for (size_t lane = 0; lane < lanes; ++lane)
+        sums[lane] = Sum(sums[lane] + copies * end[lane]);
+}
+
+// Writes the window's mean to target, then moves the window one element on.
+// None of the pointers overlap, which lets the lanes' loop vectorise.
+template <size_t Lanes = 0, typename Mean>
+void slideWindow(uint8_t *__restrict target, const uint8_t *__restrict entering, const uint8_t *__restrict leaving,
+                 typename Mean::Sum *__restrict sums, size_t lanes, const Mean &mean)
+{
+    if constexpr (Lanes != 0)
+        lanes = Lanes;
+    for (size_t lane = 0; lane < lanes; ++lane) {
+        target[lane] = mean(sums[lane]);
+        sums[lane] = typename Mean::Sum(sums[lane] + entering[lane] - leaving[lane]);
     }
-    for (int64_t index = 0; index <= last; ++index) {
-        uint8_t *target = out + size_t(index) * stride;
-        const uint8_t *leaving = element(index - int64_t(radius));
-        const uint8_t *entering = element(index + int64_t(radius) + 1);
-        for (size_t lane = 0; lane < lanes; ++lane) {
-            target[lane] = uint8_t(((sums[lane] + window / 2) * reciprocal) >> 40);
-            sums[lane] += entering[lane];
-            sums[lane] -= leaving[lane];
-        }
+}
+
+// The same for any number of lanes, most of them in groups of a size known
+// to the compiler, which vectorises them whatever its cost model.
+template <typename Mean>
+void slideWindows(uint8_t *target, const uint8_t *entering, const uint8_t *leaving, typename Mean::Sum *sums,
+                  size_t lanes, const Mean &mean)
+{
+    constexpr size_t Group = 16;
+    size_t lane = 0;
+    for (; lane + Group <= lanes; lane += Group)
+        slideWindow<Group>(target + lane, entering + lane, leaving + lane, sums + lane, Group, mean);
+    slideWindow(target + lane, entering + lane, leaving + lane, sums + lane, lanes - lane, mean);
+}
+
+// The results of a pass that threeBoxPasses keeps for the next: the next
+// pass's window and one more, or all of them.
+size_t keptResults(uint32_t radius, size_t count)
+{
+    return std::min<size_t>(2 * size_t(radius) + 2, count);
+}
+
+constexpr size_t CacheLineBytes = 64;
+constexpr int64_t FetchAheadSteps = 6;
+
+// Three passes of a box of 2 x radius + 1 elements along a line of count
+// elements, each lanes bytes wide and stride bytes after the one before; the
+// end elements stand for those beyond them. The passes run together, each
+// radius + 1 elements behind the one before, the first two passing their
+// results on through rings of keptResults elements (rings holds both, sums
+// 3 x lanes). out may be in: an element is written only after the first pass
+// has read it for the last time.
+template <typename Mean>
+void threeBoxPasses(const uint8_t *in, uint8_t *out, size_t stride, size_t count, size_t lanes, uint32_t radius,
+                    typename Mean::Sum *sums, uint8_t *rings)
+{
+    const int64_t last = int64_t(count) - 1;
+    const int64_t lag = int64_t(radius) + 1;
+    const size_t kept = keptResults(radius, count);
+    const Mean mean(2 * radius + 1);
+    const auto clamped = [last](int64_t index) { return size_t(std::clamp<int64_t>(index, 0, last)); };
+    const auto input = [&](int64_t index) { return in + clamped(index) * stride; };
+    const auto first = [&](int64_t index) { return rings + clamped(index) % kept * lanes; };
+    const auto second = [&](int64_t index) { return rings + (kept + clamped(index) % kept) * lanes; };
+    typename Mean::Sum *firstSums = sums, *secondSums = sums + lanes, *thirdSums = sums + 2 * lanes;
+    startWindow(input, last, lanes, radius, firstSums);
+    for (int64_t step = 0; step <= last + 2 * lag; ++step) {
+        // Elements a row apart lie on other pages, where the processor does
+        // not fetch ahead by itself: ask for the one the first pass takes a
+        // few steps from now.
+        const uint8_t *ahead = input(step + lag + FetchAheadSteps);
+        for (size_t line = 0; line < lanes; line += CacheLineBytes)
+            __builtin_prefetch(ahead + line);
+        if (step <= last)
+            slideWindows(first(step), input(step + lag), input(step - int64_t(radius)), firstSums, lanes, mean);
+        const int64_t secondIndex = step - lag;
+        if (secondIndex == 0)
+            startWindow(first, last, lanes, radius, secondSums);
+        if (secondIndex >= 0 && secondIndex <= last)
+            slideWindows(second(secondIndex), first(secondIndex + lag), first(secondIndex - int64_t(radius)),
+                         secondSums, lanes, mean);
+        const int64_t thirdIndex = step - 2 * lag;
+        if (thirdIndex == 0)
+            startWindow(second, last, lanes, radius, thirdSums);
+        if (thirdIndex >= 0 && thirdIndex <= last)
+            slideWindows(out + size_t(thirdIndex) * stride, second(thirdIndex + lag),
+                         second(thirdIndex - int64_t(radius)), thirdSums, lanes, mean);
+    }
+}
+
+// Rows blurred along together: their pixels are laid side by side, so that
+// the passes along them have the rows' channels for lanes.
+constexpr size_t BlockRows = 16;
+
+// The passes along each of count rows from first, through a block of
+// scratch of BlockRows rows.
+template <typename Mean>
+void blurAlong(const ImgRows &rows, size_t first, size_t count, uint32_t radius, uint8_t *block,
+               typename Mean::Sum *sums, uint8_t *rings)
+{
+    for (size_t done = 0; done < count; done += BlockRows) {
+        const size_t blockRows = std::min(BlockRows, count - done);
+        const size_t lanes = blockRows * 3;
+        uint8_t *row = rows.first + (first + done) * rows.stride;
+        for (size_t x = 0; x < rows.width; ++x)
+            for (size_t k = 0; k < blockRows; ++k)
+                std::memcpy(block + x * lanes + k * 3, row + k * rows.stride + x * 3, 3);
+        threeBoxPasses<Mean>(block, block, lanes, rows.width, lanes, radius, sums, rings);
+        for (size_t x = 0; x < rows.width; ++x)
+            for (size_t k = 0; k < blockRows; ++k)
+                std::memcpy(row + k * rows.stride + x * 3, block + x * lanes + k * 3, 3);
     }
 }
 
@@ -244,14 +370,19 @@ BOOL ImgCopyBuffer(const uint8_t *source, uint32_t sourceRowBytes, uint32_t rows
     return TRUE;
 }
 
+// The pairs of rows to swap go in bands on several threads.
 BOOL ImgVertFlipBuf(uint8_t *buffer, uint32_t rowBytes, uint32_t rows)
 {
     if (!buffer)
         return FALSE;
-    for (size_t top = 0, bottom = rows; top + 1 < bottom; ++top, --bottom) {
-        uint8_t *upper = buffer + top * rowBytes;
-        std::swap_ranges(upper, upper + rowBytes, buffer + (bottom - 1) * rowBytes);
-    }
+    const size_t pairs = rows / 2;
+    const size_t minimumPairs = std::max<size_t>(1, ImgMinBandBytes / std::max<size_t>(1, 2 * size_t(rowBytes)));
+    ImgRunBands(ImgSplitBands(pairs, minimumPairs), [&](size_t, size_t first, size_t end) {
+        for (size_t top = first; top < end; ++top) {
+            uint8_t *upper = buffer + top * rowBytes;
+            std::swap_ranges(upper, upper + rowBytes, buffer + (rows - 1 - top) * rowBytes);
+        }
+    });
     return TRUE;
 }
 
@@ -392,30 +523,125 @@ BOOL ImgBlurRGB(const uint8_t *input, uint32_t width, uint32_t height, uint8_t *
     size_t bytes;
     if (!input || !output || !imageBytes(width, height, bytes))
         return FALSE;
-    if (amount == 0) {
-        std::memmove(output, input, bytes);
-        return TRUE;
+    std::memmove(output, input, bytes);
+    return ImgBlurRows({output, size_t(width) * 3, width, height}, amount) ? TRUE : FALSE;
+}
+
+namespace {
+
+// The rows in bands, then the columns in strips of whole cache lines, so
+// that no two threads write to one line. Throws std::bad_alloc before any
+// pixel changes.
+template <typename Mean>
+void blurInPlace(const ImgRows &rows, uint32_t radius)
+{
+    using Sum = typename Mean::Sum;
+    const size_t rowBytes = size_t(rows.width) * 3;
+    // A strip's columns go down in narrower runs, whose passes' results stay
+    // in the cache.
+    constexpr size_t RunBytes = 4 * CacheLineBytes;
+    const std::vector<size_t> rowBands = ImgSplitBands(rows.height, std::max<size_t>(1, ImgMinBandBytes / rowBytes));
+    std::vector<size_t> strips = ImgSplitBands((rowBytes + CacheLineBytes - 1) / CacheLineBytes,
+                                               std::max<size_t>(1, ImgMinBandBytes / (CacheLineBytes * rows.height)));
+    for (size_t &edge : strips)
+        edge = std::min(edge * CacheLineBytes, rowBytes);
+    // Scratch for each thread, enough for a band of rows or a strip.
+    const size_t threads = std::max(rowBands.size(), strips.size()) - 1;
+    const size_t blockLanes = BlockRows * 3;
+    const size_t sumLanes = std::max(blockLanes, RunBytes);
+    const size_t ringBytes = 2 * std::max(keptResults(radius, rows.width) * blockLanes,
+                                          keptResults(radius, rows.height) * std::min(RunBytes, rowBytes));
+    std::vector<std::unique_ptr<uint8_t[]>> blocks, rings;
+    std::vector<std::vector<Sum>> sums(threads, std::vector<Sum>(3 * sumLanes));
+    for (size_t thread = 0; thread < threads; ++thread) {
+        blocks.emplace_back(new uint8_t[rows.width * blockLanes]);
+        rings.emplace_back(new uint8_t[ringBytes]);
     }
+    ImgRunBands(rowBands, [&](size_t band, size_t first, size_t end) {
+        blurAlong<Mean>(rows, first, end - first, radius, blocks[band].get(), sums[band].data(), rings[band].get());
+    });
+    ImgRunBands(strips, [&](size_t strip, size_t first, size_t end) {
+        for (size_t run = first; run < end; run += RunBytes)
+            threeBoxPasses<Mean>(rows.first + run, rows.first + run, rows.stride, rows.height,
+                                 std::min(RunBytes, end - run), radius, sums[strip].data(), rings[strip].get());
+    });
+}
+
+} // namespace
+
+bool ImgBlurRows(const ImgRows &rows, uint32_t amount)
+{
+    if (!rows.first || !ImgSizeIsAcceptable(rows.width, rows.height))
+        return false;
+    if (amount == 0)
+        return true;
+    const uint32_t radius = std::clamp<uint32_t>(amount / 2, 1, MaxBlurRadius);
     try {
-        const uint32_t radius = std::clamp<uint32_t>(amount / 2, 1, MaxBlurRadius);
-        const size_t rowBytes = size_t(width) * 3;
-        std::vector<uint8_t> across(bytes), lineA(rowBytes), lineB(rowBytes);
-        std::vector<uint32_t> sums(rowBytes);
-        // Along the rows into across, leaving input alone until every row is done.
-        for (size_t y = 0; y < height; ++y) {
-            boxPass<3>(input + y * rowBytes, lineA.data(), width, 3, 3, radius, sums.data());
-            boxPass<3>(lineA.data(), lineB.data(), width, 3, 3, radius, sums.data());
-            boxPass<3>(lineB.data(), across.data() + y * rowBytes, width, 3, 3, radius, sums.data());
-        }
-        // Down the columns, a whole row of values at a time.
-        boxPass(across.data(), output, height, rowBytes, rowBytes, radius, sums.data());
-        boxPass(output, across.data(), height, rowBytes, rowBytes, radius, sums.data());
-        boxPass(across.data(), output, height, rowBytes, rowBytes, radius, sums.data());
-        return TRUE;
+        if (2 * radius + 1 <= ShortWindow)
+            blurInPlace<ShortWindowMean>(rows, radius);
+        else
+            blurInPlace<WindowMean>(rows, radius);
+        return true;
     } catch (const std::bad_alloc &) {
-        return FALSE;
+        return false;
     }
 }
+
+namespace {
+
+// 9 x a value less the sum of its 3 x 3 neighbourhood lies in
+// [-MaxSpread, MaxSpread].
+constexpr int32_t MaxSpread = 8 * 255;
+
+// For each spread d from -MaxSpread, the change amount / 90 x d, rounded
+// half away from zero; kept within +-256, past which any value clamps alike.
+std::vector<int16_t> sharpenChanges(uint32_t amount)
+{
+    std::vector<int16_t> changes(2 * MaxSpread + 1);
+    for (int32_t spread = -MaxSpread; spread <= MaxSpread; ++spread) {
+        const int64_t scaled = int64_t(amount) * spread;   // 90 times the change
+        const int64_t change = scaled >= 0 ? (scaled + 45) / 90 : -((-scaled + 45) / 90);
+        changes[size_t(spread + MaxSpread)] = int16_t(std::clamp<int64_t>(change, -256, 256));
+    }
+    return changes;
+}
+
+// One row: out from the row's old values centre and its column sums (each
+// value plus those above and below it), the edge pixels standing for those
+// beyond.
+void sharpenRow(uint8_t *__restrict out, const uint8_t *__restrict centre, const uint16_t *__restrict columnSums,
+                size_t rowBytes, const int16_t *changes)
+{
+    for (size_t i = 0; i < rowBytes; ++i) {
+        const size_t left = i >= 3 ? i - 3 : i, right = i + 3 < rowBytes ? i + 3 : i;
+        const int32_t sum = int32_t(columnSums[left]) + columnSums[i] + columnSums[right];
+        const int32_t value = centre[i];
+        out[i] = clampToByte(value + changes[size_t(9 * value - sum + MaxSpread)]);
+    }
+}
+
+// Rows first to end in place. above and below hold the old values of the
+// rows next to the band, which a neighbouring band may have overwritten;
+// null at the picture's edge, where the edge row stands for the one beyond.
+// scratch holds two rows of bytes and one of column sums.
+void sharpenBand(const ImgRows &rows, size_t first, size_t end, const uint8_t *above, const uint8_t *below,
+                 const int16_t *changes, uint8_t *scratch, uint16_t *columnSums)
+{
+    const size_t rowBytes = size_t(rows.width) * 3;
+    uint8_t *older = scratch, *spare = scratch + rowBytes;   // the old values of the row above, and of this one
+    for (size_t y = first; y < end; ++y) {
+        uint8_t *row = rows.first + y * rows.stride;
+        const uint8_t *up = y > first ? older : above ? above : row;
+        const uint8_t *down = y + 1 < end ? row + rows.stride : below ? below : row;
+        for (size_t i = 0; i < rowBytes; ++i)
+            columnSums[i] = uint16_t(up[i] + row[i] + down[i]);
+        std::memcpy(spare, row, rowBytes);
+        sharpenRow(row, spare, columnSums, rowBytes, changes);
+        std::swap(older, spare);
+    }
+}
+
+} // namespace
 
 // Unsharp masking: each pixel moves away from the mean of its 3 x 3
 // neighbourhood (edge pixels standing for those beyond) by amount / 10 times
@@ -426,33 +652,40 @@ BOOL ImgSharpenRGB(const uint8_t *input, uint32_t width, uint32_t height, uint8_
     size_t bytes;
     if (!input || !output || !imageBytes(width, height, bytes))
         return FALSE;
+    std::memmove(output, input, bytes);
+    return ImgSharpenRows({output, size_t(width) * 3, width, height}, amount) ? TRUE : FALSE;
+}
+
+// Bands of rows, each keeping the old values of the row above it as it goes.
+bool ImgSharpenRows(const ImgRows &rows, uint32_t amount)
+{
+    if (!rows.first || !ImgSizeIsAcceptable(rows.width, rows.height))
+        return false;
+    if (amount == 0)
+        return true;
+    const size_t rowBytes = size_t(rows.width) * 3;
     try {
-        std::vector<uint8_t> copy;
-        if (rangesOverlap(input, bytes, output, bytes)) {
-            copy.assign(input, input + bytes);
-            input = copy.data();
-        }
-        const size_t rowBytes = size_t(width) * 3;
-        std::vector<int32_t> columnSums(rowBytes);   // each value plus those above and below it
-        for (size_t y = 0; y < height; ++y) {
-            const uint8_t *above = input + (y > 0 ? y - 1 : 0) * rowBytes;
-            const uint8_t *row = input + y * rowBytes;
-            const uint8_t *below = input + std::min<size_t>(y + 1, height - 1) * rowBytes;
-            for (size_t i = 0; i < rowBytes; ++i)
-                columnSums[i] = above[i] + row[i] + below[i];
-            uint8_t *out = output + y * rowBytes;
-            for (size_t i = 0; i < rowBytes; ++i) {
-                const size_t left = i >= 3 ? i - 3 : i, right = i + 3 < rowBytes ? i + 3 : i;
-                const int64_t sum = int64_t(columnSums[left]) + columnSums[i] + columnSums[right];
-                const int64_t centre = row[i];
-                const int64_t scaled = int64_t(amount) * (9 * centre - sum);   // 90 times the change
-                const int64_t change = scaled >= 0 ? (scaled + 45) / 90 : -((-scaled + 45) / 90);
-                out[i] = clampToByte(centre + change);
-            }
-        }
-        return TRUE;
+        const std::vector<int16_t> changes = sharpenChanges(amount);
+        const std::vector<size_t> edges = ImgSplitBands(rows.height, std::max<size_t>(1, ImgMinBandBytes / rowBytes));
+        const size_t bands = edges.size() - 1;
+        // The old values on each side of each inner edge, taken before any
+        // band starts: rows edge - 1 and edge.
+        std::vector<uint8_t> borders(2 * (bands - 1) * rowBytes);
+        for (size_t edge = 1; edge < bands; ++edge)
+            for (size_t side = 0; side < 2; ++side)
+                std::memcpy(&borders[(2 * (edge - 1) + side) * rowBytes],
+                            rows.first + (edges[edge] - 1 + side) * rows.stride, rowBytes);
+        std::vector<std::vector<uint8_t>> scratch(bands, std::vector<uint8_t>(2 * rowBytes));
+        std::vector<std::vector<uint16_t>> columnSums(bands, std::vector<uint16_t>(rowBytes));
+        ImgRunBands(edges, [&](size_t band, size_t first, size_t end) {
+            const uint8_t *above = band > 0 ? &borders[2 * (band - 1) * rowBytes] : nullptr;
+            const uint8_t *below = band + 1 < bands ? &borders[(2 * band + 1) * rowBytes] : nullptr;
+            sharpenBand(rows, first, end, above, below, changes.data(), scratch[band].data(),
+                        columnSums[band].data());
+        });
+        return true;
     } catch (const std::bad_alloc &) {
-        return FALSE;
+        return false;
     }
 }
 

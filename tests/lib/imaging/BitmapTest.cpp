@@ -214,6 +214,79 @@ TEST(CBitmap, LibraryEffectsKeepTheSizeAndChangeThePixels)
     EXPECT_EQ(pixel(bitmap, 0, 0), (std::array<int, 3>{255, 255, 255}));   // a corner is background
 }
 
+// The pixels of a bitmap top-down, and whether every row's padding is zero.
+bool paddingIsZero(const CBitmap &bitmap)
+{
+    const size_t stride = size_t(CBitmap::GetBytesNextLine(bitmap.Width(), 24));
+    const size_t pixelBytes = size_t(bitmap.Width()) * 3;
+    for (int32_t row = 0; row < bitmap.Height(); ++row) {
+        const unsigned char *padding = bitmap.GetBits() + size_t(row) * stride + pixelBytes;
+        if (std::any_of(padding, padding + (stride - pixelBytes), [](unsigned char byte) { return byte != 0; }))
+            return false;
+    }
+    return true;
+}
+
+// On the bitmap's own padded rows, bottom-up and blue first, in bands on
+// several threads, the filters give what the library gives on the packed
+// pixels, and leave the padding zero.
+TEST(CBitmap, FiltersOnPaddedRowsMatchTheLibrary)
+{
+    const struct { CSize size; int amount; } cases[] = {
+        {CSize(641, 203), 5}, {CSize(1, 301), 7}, {CSize(301, 1), 7}, {CSize(7, 5), 40}, {CSize(1, 1), 3},
+    };
+    const struct { const char *name; void (CBitmap::*effect)(int);
+                   BOOL (*library)(const uint8_t *, uint32_t, uint32_t, uint8_t *, uint32_t); } filters[] = {
+        {"blur", &CBitmap::Blur, ImgBlurRGB},
+        {"sharpen", &CBitmap::Sharpen, ImgSharpenRGB},
+    };
+    for (const auto &c : cases) {
+        for (const auto &filter : filters) {
+            SCOPED_TRACE(testing::Message() << c.size.cx << "x" << c.size.cy << " " << filter.name);
+            std::vector<unsigned char> rgb = patternRGB(c.size.cx, c.size.cy);
+            CBitmap bitmap(rgb.data(), c.size);
+            (bitmap.*filter.effect)(c.amount);
+            ASSERT_TRUE(filter.library(rgb.data(), uint32_t(c.size.cx), uint32_t(c.size.cy), rgb.data(),
+                                       uint32_t(c.amount)));
+            unsigned w = 0, h = 0;
+            EXPECT_TRUE(roundTrip(bitmap, w, h) == rgb);
+            EXPECT_TRUE(paddingIsZero(bitmap));
+        }
+    }
+}
+
+// The effects that work row by row run in bands of rows on several threads;
+// on a large picture as on a one-pixel-wide or -high one, each gives what the
+// library gives on the packed pixels.
+TEST(CBitmap, RowEffectsInBandsMatchTheLibrary)
+{
+    const struct { const char *name; void (*effect)(CBitmap &); BOOL (*library)(uint8_t *, uint32_t, uint32_t); }
+        effects[] = {
+        {"horizontal flip", [](CBitmap &bitmap) { bitmap.HFlip(); }, ImgFlipHorizontalRGB},
+        {"negative", [](CBitmap &bitmap) { bitmap.Negate(); },
+         [](uint8_t *rgb, uint32_t width, uint32_t height) {
+             std::transform(rgb, rgb + size_t(width) * height * 3, rgb, [](uint8_t v) { return uint8_t(255 - v); });
+             return BOOL(TRUE);
+         }},
+        {"brightness and contrast", [](CBitmap &bitmap) { bitmap.ApplyBrightnessContrast(0.2, 0.3); },
+         [](uint8_t *rgb, uint32_t width, uint32_t height) {
+             return ImgApplyBrightnessContrastToRGB(rgb, width, height, 0.2, 0.3);
+         }},
+    };
+    for (const CSize size : {CSize(641, 203), CSize(1, 301), CSize(301, 1)}) {
+        for (const auto &e : effects) {
+            SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy << " " << e.name);
+            std::vector<unsigned char> rgb = patternRGB(size.cx, size.cy);
+            CBitmap bitmap(rgb.data(), size);
+            e.effect(bitmap);
+            ASSERT_TRUE(e.library(rgb.data(), uint32_t(size.cx), uint32_t(size.cy)));
+            unsigned w = 0, h = 0;
+            EXPECT_TRUE(roundTrip(bitmap, w, h) == rgb);
+            EXPECT_TRUE(paddingIsZero(bitmap));
+        }
+    }
+}
+
 TEST(CBitmap, FiltersFromSeveralThreads)
 {
     const CSize size(320, 240);
@@ -261,7 +334,8 @@ TEST(CBitmap, PaintsUprightWithoutACopy)
 // pixels, across tile edges and odd row paddings too.
 TEST(CBitmap, QuarterTurnsMatchTheLibrarysTurnOfThePixels)
 {
-    for (const CSize size : {CSize(3, 2), CSize(70, 131), CSize(129, 65)}) {
+    for (const CSize size : {CSize(3, 2), CSize(70, 131), CSize(129, 65), CSize(1000, 701), CSize(1, 300),
+                             CSize(300, 1)}) {
         for (const int code : {0, 2}) {
             SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy << " code " << code);
             std::vector<unsigned char> rgb(size_t(size.cx) * size_t(size.cy) * 3);
@@ -276,6 +350,29 @@ TEST(CBitmap, QuarterTurnsMatchTheLibrarysTurnOfThePixels)
             const std::unique_ptr<unsigned char[]> turned(bitmap.NewRGB(width, height));
             EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), turned.get()));
         }
+    }
+}
+
+// The turned bitmap's rows are not cleared before the pixels are written:
+// their padding is zeroed all the same, in memory that held other bytes.
+TEST(CBitmap, QuarterTurnLeavesRowPaddingZeroOverReusedMemory)
+{
+    constexpr int Width = 4;    // turned, 5 wide: 15 bytes of pixels, one of padding a row
+    constexpr int Height = 5;
+    const size_t turnedBytes = sizeof(BITMAPINFOHEADER) + size_t(CBitmap::GetImageSize(CSize(Height, Width)));
+    const std::vector<unsigned char> rgb = patternRGB(Width, Height);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        CBitmap bitmap(rgb.data(), CSize(Width, Height));
+        // A freed block of the turned size, dirty, that the turn is likely to reuse.
+        {
+            std::unique_ptr<unsigned char[]> dirty(new unsigned char[turnedBytes]);
+            std::memset(dirty.get(), 0xAB, turnedBytes);
+            volatile unsigned char keep = dirty[0];
+            (void)keep;
+        }
+        bitmap.Rotate(round % 2 == 0 ? 0 : 2);
+        EXPECT_TRUE(paddingIsZero(bitmap));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -73,6 +74,70 @@ Image resized(const Image &image, uint32_t width, uint32_t height)
     return result;
 }
 
+// A pixel's byte with the edge pixels standing for those beyond.
+uint8_t clampedByte(const Image &image, const Pixels &pixels, int64_t x, int64_t y, int channel)
+{
+    x = std::clamp<int64_t>(x, 0, image.width - 1);
+    y = std::clamp<int64_t>(y, 0, image.height - 1);
+    return pixels[(size_t(y) * image.width + size_t(x)) * 3 + size_t(channel)];
+}
+
+// The blur as its comment describes it, one byte at a time: three box
+// passes along the rows, then three down the columns, each rounded.
+Pixels plainBlur(const Image &image, uint32_t amount)
+{
+    const int64_t radius = std::max<uint32_t>(1, amount / 2);
+    const int64_t window = 2 * radius + 1;
+    Pixels pixels = image.rgb;
+    for (int pass = 0; pass < 6; ++pass) {
+        const bool along = pass < 3;
+        const Pixels before = pixels;
+        for (int64_t y = 0; y < image.height; ++y)
+            for (int64_t x = 0; x < image.width; ++x)
+                for (int channel = 0; channel < 3; ++channel) {
+                    int64_t sum = 0;
+                    for (int64_t k = -radius; k <= radius; ++k)
+                        sum += along ? clampedByte(image, before, x + k, y, channel)
+                                     : clampedByte(image, before, x, y + k, channel);
+                    pixels[(size_t(y) * image.width + size_t(x)) * 3 + size_t(channel)] =
+                        uint8_t((sum + window / 2) / window);
+                }
+    }
+    return pixels;
+}
+
+// The sharpen as its comment describes it: each byte moved away from its
+// 3 x 3 mean by amount / 10 times the difference, rounded half away from 0.
+Pixels plainSharpen(const Image &image, uint32_t amount)
+{
+    Pixels pixels(image.rgb.size());
+    for (int64_t y = 0; y < image.height; ++y)
+        for (int64_t x = 0; x < image.width; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                int64_t sum = 0;
+                for (int64_t dy = -1; dy <= 1; ++dy)
+                    for (int64_t dx = -1; dx <= 1; ++dx)
+                        sum += clampedByte(image, image.rgb, x + dx, y + dy, channel);
+                const int64_t centre = clampedByte(image, image.rgb, x, y, channel);
+                const int64_t scaled = int64_t(amount) * (9 * centre - sum);
+                const int64_t change = scaled >= 0 ? (scaled + 45) / 90 : -((-scaled + 45) / 90);
+                pixels[(size_t(y) * image.width + size_t(x)) * 3 + size_t(channel)] =
+                    uint8_t(std::clamp<int64_t>(centre + change, 0, 255));
+            }
+    return pixels;
+}
+
+// Where two pictures of one size first differ, or "none".
+std::string firstDifference(const Pixels &actual, const Pixels &expected)
+{
+    const auto [at, _] = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    if (at == actual.end())
+        return "none";
+    const size_t index = size_t(at - actual.begin());
+    return "byte " + std::to_string(index) + ": " + std::to_string(actual[index]) + " for "
+           + std::to_string(expected[index]);
+}
+
 } // namespace
 
 TEST(ImgTransform, CopyBufferPacksAndUnpacksRows)
@@ -114,6 +179,24 @@ TEST(ImgTransform, VerticalFlipReversesRows)
         EXPECT_EQ(c.before, c.after);
     }
     EXPECT_FALSE(ImgVertFlipBuf(nullptr, 2, 2));
+}
+
+// A tall buffer is flipped in bands of row pairs on several threads: each
+// row, on a band's edge or not, lands where a plain loop puts it.
+TEST(ImgTransform, VerticalFlipOfManyRowsInBands)
+{
+    for (const uint32_t rows : {1001u, 1000u}) {
+        SCOPED_TRACE(rows);
+        constexpr uint32_t RowBytes = 301;
+        const Pixels before = PatternPixels(RowBytes, rows);   // 3 x RowBytes a row, used as RowBytes
+        Pixels flipped(before.begin(), before.begin() + size_t(RowBytes) * rows);
+        ASSERT_TRUE(ImgVertFlipBuf(flipped.data(), RowBytes, rows));
+        Pixels expected;
+        for (uint32_t row = rows; row-- > 0;)
+            expected.insert(expected.end(), before.begin() + size_t(row) * RowBytes,
+                            before.begin() + size_t(row + 1) * RowBytes);
+        EXPECT_EQ(firstDifference(flipped, expected), "none");
+    }
 }
 
 TEST(ImgTransform, ChannelSwapAndHorizontalFlip)
@@ -327,6 +410,39 @@ TEST(ImgTransform, SharpenHandWorked)
     ASSERT_TRUE(ImgSharpenRGB(pattern.rgb.data(), 7, 5, separate.data(), 8));
     ASSERT_TRUE(ImgSharpenRGB(inPlace.data(), 7, 5, inPlace.data(), 8));
     EXPECT_EQ(inPlace, separate);
+}
+
+// A picture large enough is blurred and sharpened in bands on several
+// threads; every byte, on a band's edge or not, is what the plain loops give,
+// into another buffer and in place alike.
+TEST(ImgTransform, BlurAndSharpenMatchPlainLoopsAcrossBands)
+{
+    const struct { const char *name; uint32_t width, height; std::vector<uint32_t> amounts; } cases[] = {
+        {"odd sizes in several bands", 641, 203, {1, 5, 9}},
+        {"one pixel wide", 1, 301, {2, 5, 1000}},
+        {"one pixel high", 301, 1, {2, 5, 1000}},
+        {"one pixel", 1, 1, {5, 1000}},
+        {"a window past both ends", 5, 3, {5, 1000}},
+    };
+    const struct { const char *name; BOOL (*filter)(const uint8_t *, uint32_t, uint32_t, uint8_t *, uint32_t);
+                   Pixels (*plain)(const Image &, uint32_t); } filters[] = {
+        {"blur", ImgBlurRGB, plainBlur},
+        {"sharpen", ImgSharpenRGB, plainSharpen},
+    };
+    for (const auto &c : cases) {
+        const Image image{c.width, c.height, PatternPixels(c.width, c.height)};
+        for (const auto &f : filters) {
+            for (uint32_t amount : c.amounts) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << f.name << " " << amount);
+                const Pixels expected = f.plain(image, amount);
+                Pixels separate(image.rgb.size()), inPlace = image.rgb;
+                ASSERT_TRUE(f.filter(image.rgb.data(), c.width, c.height, separate.data(), amount));
+                ASSERT_TRUE(f.filter(inPlace.data(), c.width, c.height, inPlace.data(), amount));
+                EXPECT_EQ(firstDifference(separate, expected), "none");
+                EXPECT_EQ(firstDifference(inPlace, expected), "none");
+            }
+        }
+    }
 }
 
 TEST(ImgTransform, BrightnessAndContrast)
