@@ -140,7 +140,9 @@ bool TBrowseForm1::FileListOnClipboard()
     if (watched != clipboard) {
         watched = clipboard;
         s_fileListOnClipboard.reset();
-        QObject::connect(clipboard, &QClipboard::dataChanged, [] { s_fileListOnClipboard.reset(); });
+        // The answer is every window's, so the connection lives as long as the
+        // clipboard, not as long as the window that asked first.
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { s_fileListOnClipboard.reset(); });
     }
     if (!s_fileListOnClipboard)
         s_fileListOnClipboard = TZILOClipboardStringList().IsDataAvailable();
