@@ -47,27 +47,17 @@ namespace {
 
 const char BasketSection[] = "Basket";
 const int DefaultColumnWidths[BasketColumnCount] = {90, 100, 80, 60, 60, 80};
-constexpr int GlyphSide = 16;
 
-// A glyph from the desktop's icon theme, or from the style when the theme has none.
+// An icon of the list from the desktop's icon theme, or from the style when
+// the theme has none.
 QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, const QStyle *style)
 {
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
     return icon.isNull() ? style->standardIcon(fallback) : icon;
 }
 
-// A toolbar button: the command it gives, its two-part hint (the short text,
-// a bar, the long text) and its glyph. No name: a separator.
-struct TBasketButton
-{
-    const char *name;
-    const char *action;
-    const char *hint;
-    const char *themeIcon;
-    QStyle::StandardPixmap fallback;
-};
-
-const TBasketButton Toolbar1Buttons[] = {
+// The toolbar's buttons, each giving the command it names.
+const TToolbarEntry<const char *> Toolbar1Buttons[] = {
     {"NewBrowserTool", "NewBrowser1", "New Browser|Opens a browse window.", "window-new", QStyle::SP_TitleBarNormalButton},
     {"OpenBrowserTool", "OpenBrowser1", "Open Browser|Opens a browse window on each selected image's folder.", "folder-open", QStyle::SP_DirOpenIcon},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
@@ -306,18 +296,8 @@ void TBasketForm1::createToolbar()
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->SetCaption(QStringLiteral("Basket"));
     int groupIndex = 0;
-    for (const TBasketButton &entry : Toolbar1Buttons) {
-        if (!entry.name) {
-            new TToolbarSep(Toolbar1);
-            continue;
-        }
-        QAction *action = Command(QString::fromLatin1(entry.action));
-        auto *button = new TToolbarButton(Toolbar1);
-        button->setObjectName(QString::fromLatin1(entry.name));
-        button->SetDisplayMode(dmGlyphOnly);
-        button->SetGlyph(themeIcon(entry.themeIcon, entry.fallback, style()).pixmap(GlyphSide, GlyphSide).toImage());
-        BindToolbarButton(button, action, QString::fromLatin1(entry.hint), groupIndex);
-    }
+    FillToolbar(Toolbar1, Toolbar1Buttons, [this](const char *action) { return Command(QString::fromLatin1(action)); },
+                groupIndex);
     Toolbar1->ControlsChanged();
     Toolbar1->SetDockedTo(DockBar);
 }

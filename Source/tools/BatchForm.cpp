@@ -55,20 +55,9 @@ const char StateDefaultExt[] = "zile";
 // An add's slice: long enough to list many entries, short enough that the
 // window answers at once.
 constexpr int AddSliceMs = 15;
-constexpr int GlyphSide = 16;
 
-// A toolbar button: its name, the command it gives, its hint and its glyph.
-// No name: a separator.
-struct TBatchButton
-{
-    const char *name;
-    const char *action;
-    const char *hint;
-    const char *themeIcon;
-    QStyle::StandardPixmap fallback;
-};
-
-const TBatchButton Toolbar1Buttons[] = {
+// The toolbar's buttons, each giving the command it names.
+const TToolbarEntry<const char *> Toolbar1Buttons[] = {
     {"OpenTool", "Open1", "Open|Loads a batch engine state file.", "document-open", QStyle::SP_DialogOpenButton},
     {"SaveTool", "Save1", "Save|Saves the work list in its state file.", "document-save", QStyle::SP_DialogSaveButton},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
@@ -98,12 +87,6 @@ const TBatchButton Toolbar1Buttons[] = {
      QStyle::SP_TitleBarNormalButton},
     {"HelpTool", "Help1", "Help|Shows the batch engine's help.", "help-contents", QStyle::SP_DialogHelpButton},
 };
-
-QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, const QStyle *style)
-{
-    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-    return icon.isNull() ? style->standardIcon(fallback) : icon;
-}
 
 const char *plural(int64_t count)
 {
@@ -390,18 +373,8 @@ void TBatchForm1::createToolbar()
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->SetCaption(QStringLiteral("Batch Engine"));
     int groupIndex = 0;
-    for (const TBatchButton &entry : Toolbar1Buttons) {
-        if (!entry.name) {
-            new TToolbarSep(Toolbar1);
-            continue;
-        }
-        auto *button = new TToolbarButton(Toolbar1);
-        button->setObjectName(QString::fromLatin1(entry.name));
-        button->SetDisplayMode(dmGlyphOnly);
-        button->SetGlyph(themeIcon(entry.themeIcon, entry.fallback, style()).pixmap(GlyphSide, GlyphSide).toImage());
-        BindToolbarButton(button, Command(QString::fromLatin1(entry.action)), QString::fromLatin1(entry.hint),
-                          groupIndex);
-    }
+    FillToolbar(Toolbar1, Toolbar1Buttons, [this](const char *action) { return Command(QString::fromLatin1(action)); },
+                groupIndex);
     Toolbar1->ControlsChanged();
     Toolbar1->SetDockedTo(DockBar);
 }
