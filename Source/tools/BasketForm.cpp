@@ -8,6 +8,7 @@
 #include <Source/engine/ZiloOptions.h>
 #include <Source/windows/PropertiesForm.h>
 #include <Source/windows/RenameForm.h>
+#include <Source/windows/WindowPlacement.h>
 #include <lib/Application.h>
 #include <lib/ProductInfo.h>
 #include <lib/WaitCursor.h>
@@ -44,6 +45,9 @@
 #include <unordered_set>
 
 namespace {
+
+constexpr TWindowPlaceOptions BasketPlace{TBasketForm1::WindowX, TBasketForm1::WindowY, TBasketForm1::WindowWidth,
+                                          TBasketForm1::WindowHeight};
 
 const char BasketSection[] = "Basket";
 const int DefaultColumnWidths[BasketColumnCount] = {90, 100, 80, 60, 60, 80};
@@ -335,8 +339,7 @@ void TBasketForm1::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     ReloadOpenWithMenu();
-    setGeometry(Options.GetInt(WindowX), Options.GetInt(WindowY), Options.GetInt(WindowWidth),
-                Options.GetInt(WindowHeight));
+    RestoreWindowPlace(*this, Options, BasketPlace);
     for (int column = 0; column < BasketColumnCount; ++column)
         ReportView->setColumnWidth(column, Options.GetInt(Column1 + column));
     SetViewStyle(Options.GetInt(Icons));
@@ -358,12 +361,7 @@ void TBasketForm1::hideEvent(QHideEvent *event)
 
 void TBasketForm1::storeLayout()
 {
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        Options.SetInt(WindowX, x());
-        Options.SetInt(WindowY, y());
-        Options.SetInt(WindowWidth, width());
-        Options.SetInt(WindowHeight, height());
-    }
+    StoreWindowPlace(*this, Options, BasketPlace);
     for (int column = 0; column < BasketColumnCount; ++column)
         Options.SetInt(Column1 + column, ReportView->columnWidth(column));
     Options.SetInt(Icons, m_viewStyle);

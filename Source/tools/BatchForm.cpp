@@ -11,6 +11,7 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/UserMessages.h>
 #include <Source/engine/ZiloOptions.h>
+#include <Source/windows/WindowPlacement.h>
 #include <lib/Drive.h>
 #include <lib/RecentFiles.h>
 #include <lib/WaitCursor.h>
@@ -45,6 +46,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr TWindowPlaceOptions BatchPlace{TBatchForm1::WindowX, TBatchForm1::WindowY, TBatchForm1::WindowWidth,
+                                         TBatchForm1::WindowHeight};
 
 const char BatchSection[] = "Batch Engine";
 const char StateFilter[] = "Batch Engine State Files (*.zile)|*.zile|All Files (*.*)|*.*";
@@ -398,8 +402,7 @@ void TBatchForm1::setVisible(bool visible)
     // leave the toolkit with a place the window was not at: the menus then
     // dropped from the screen's corner until the window was moved.
     if (visible && isHidden()) {
-        setGeometry(Options.GetInt(WindowX), Options.GetInt(WindowY), Options.GetInt(WindowWidth),
-                    Options.GetInt(WindowHeight));
+        RestoreWindowPlace(*this, Options, BatchPlace);
         if (Options.GetInt(Maximised) != 0)
             setWindowState(windowState() | Qt::WindowMaximized);
     }
@@ -422,12 +425,7 @@ void TBatchForm1::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        Options.SetInt(WindowX, x());
-        Options.SetInt(WindowY, y());
-        Options.SetInt(WindowWidth, width());
-        Options.SetInt(WindowHeight, height());
-    }
+    StoreWindowPlace(*this, Options, BatchPlace);
     Options.SetInt(Maximised, (windowState() & Qt::WindowMaximized) ? 1 : 0);
     Options.SetInt(AudioFeedback, AudioCheckBox->isChecked() ? 1 : 0);
     Options.SetInt(ShowLog, m_logPanel->isHidden() ? 0 : 1);
