@@ -219,19 +219,23 @@ QAction *TBasketForm1::addCommand(const char *name, const char *caption, const c
 void TBasketForm1::createCommands()
 {
     Open1 = addCommand("Open1", "&Open", "Ctrl+Shift+O", &TBasketForm1::Open1Click, Rule::Selected);
-    OpenBrowser1 = addCommand("OpenBrowser1", "Open &Browser", "Ctrl+Shift+B", &TBasketForm1::OpenBrowser1Click, Rule::Selected);
+    OpenBrowser1 = addCommand("OpenBrowser1", "Open &Browser", "Ctrl+Shift+B", &TBasketForm1::OpenBrowser1Click,
+                              Rule::Selected);
     Cut1 = addCommand("Cut1", "Cu&t", "Ctrl+X", &TBasketForm1::Cut1Click, Rule::Selected);
     Copy1 = addCommand("Copy1", "&Copy", "Ctrl+C", &TBasketForm1::Copy1Click, Rule::Selected);
     SelectAll1 = addCommand("SelectAll1", "Select &All", "Ctrl+A", &TBasketForm1::SelectAll1Click, Rule::Any);
-    SelectNone1 = addCommand("SelectNone1", "Select &None", "Ctrl+Shift+A", &TBasketForm1::SelectNone1Click, Rule::Selected);
-    InvertSelection1 = addCommand("InvertSelection1", "&Invert Selection", "Ctrl+I", &TBasketForm1::InvertSelection1Click, Rule::Any);
+    SelectNone1 = addCommand("SelectNone1", "Select &None", "Ctrl+Shift+A", &TBasketForm1::SelectNone1Click,
+                             Rule::Selected);
+    InvertSelection1 = addCommand("InvertSelection1", "&Invert Selection", "Ctrl+I",
+                                  &TBasketForm1::InvertSelection1Click, Rule::Any);
     CopyTo1 = addCommand("CopyTo1", "Cop&y To Folder...", "Alt+C", &TBasketForm1::CopyTo1Click, Rule::Selected);
     MoveTo1 = addCommand("MoveTo1", "&Move To Folder...", "Alt+M", &TBasketForm1::MoveTo1Click, Rule::Selected);
     Delete1 = addCommand("Delete1", "&Delete", "Ctrl+Del", &TBasketForm1::Delete1Click, Rule::Selected);
     Rename1 = addCommand("Rename1", "&Rename...", "Ctrl+R", &TBasketForm1::Rename1Click, Rule::Selected);
     Remove1 = addCommand("Remove1", "R&emove", "", &TBasketForm1::Remove1Click, Rule::Selected);
     RemoveAll1 = addCommand("RemoveAll1", "Remove A&ll", "Ctrl+Shift+Del", &TBasketForm1::RemoveAll1Click, Rule::Any);
-    Properties1 = addCommand("Properties1", "&Properties", "Ctrl+Shift+P", &TBasketForm1::Properties1Click, Rule::Selected);
+    Properties1 = addCommand("Properties1", "&Properties", "Ctrl+Shift+P", &TBasketForm1::Properties1Click,
+                             Rule::Selected);
     FinderWindow1 = addCommand("FinderWindow1", "&Finder Window", "Ctrl+F", &TBasketForm1::FinderWindow1Click,
                                Rule::Always, Tool::Finder);
     FinderWindow1->setCheckable(true);
@@ -305,7 +309,8 @@ void TBasketForm1::createToolbar()
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->SetCaption(QStringLiteral("Basket"));
     int groupIndex = 0;
-    FillToolbar(Toolbar1, Toolbar1Buttons, [this](QAction *TBasketForm1::*action) { return this->*action; }, groupIndex);
+    FillToolbar(Toolbar1, Toolbar1Buttons, [this](QAction *TBasketForm1::*action) { return this->*action; },
+                groupIndex);
     Toolbar1->ControlsChanged();
     Toolbar1->SetDockedTo(DockBar);
 }

@@ -599,8 +599,8 @@ QImage ToolbarGlyph(const char *themeIcon, QStyle::StandardPixmap fallback, cons
         icon = QIcon::fromTheme(QString::fromLatin1(themeIcon) + QStringLiteral("-symbolic"));
     if (icon.isNull())
         icon = style.standardIcon(fallback);
-    // Drawn into a strip of a fixed size: a pixmap asked of the icon may come
-    // larger on a screen of more than one device pixel a pixel.
+    // Drawn into a strip of a fixed size: on a high-density screen the icon's
+    // pixmap has more pixels than the 16 by 16 the button lays out.
     QImage strip(2 * side, side, QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::transparent);
     QPainter canvas(&strip);
