@@ -135,7 +135,7 @@ void round(int index, const fs::path &scratch, const fs::path &tree, int runFold
     runUntil([&] { return form.TreeView->ImageTotal() > 0; });
     QElapsedTimer stopClock;
     stopClock.start();
-    form.Command(QStringLiteral("StopAdding1"))->trigger();
+    form.StopAdding1->trigger();
     runUntil([&] { return !form.IsAdding(); });
     const double stopMs = msSince(stopClock);
 

@@ -8,6 +8,7 @@
 
 #include "AviReader.h"
 
+#include "Limits.h"
 #include <platform/Debug.h>
 #include <platform/Stream.h>
 
@@ -32,7 +33,7 @@ void ScalerDeleter::operator()(SwsContext *context) const
 
 bool isAcceptableFrameSize(int width, int height)
 {
-    return width > 0 && height > 0 && int64_t(width) * height <= AviMaxPixels;
+    return width > 0 && height > 0 && uint64_t(width) * uint64_t(height) <= MaxImagePixels;
 }
 
 static thread_local int quietDepth = 0;
@@ -200,7 +201,7 @@ bool AviFrameReader::open()
         return false;
     m_decoder->pkt_timebase = m_input.stream()->time_base;
     // The decoder refuses frames past the limit itself, whatever the headers said.
-    m_decoder->max_pixels = AviMaxPixels;
+    m_decoder->max_pixels = int64_t(MaxImagePixels);
     if (avcodec_open2(m_decoder.get(), codec, nullptr) < 0)
         return false;
     m_positioned = true;   // at the first frame

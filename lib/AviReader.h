@@ -43,9 +43,6 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerDeleter>;
 
-// The most pixels a frame may have, as for every image decoder.
-constexpr int64_t AviMaxPixels = int64_t(1) << 28;
-
 // Whether a frame of this size may be decoded or encoded.
 bool isAcceptableFrameSize(int width, int height);
 
@@ -78,7 +75,7 @@ public:
 
     // Takes file and opens its first video stream. False when it is not an
     // AVI that FFmpeg reads, has no video stream, or has frames of no size or
-    // of more than AviMaxPixels. Only the AVI reader looks at the bytes, so no
+    // of more than MaxImagePixels. Only the AVI reader looks at the bytes, so no
     // content can make FFmpeg open another file.
     bool open(std::unique_ptr<TStream> file);
 

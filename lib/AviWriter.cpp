@@ -65,6 +65,7 @@
 #include "AviWriter.h"
 
 #include "AviFile.h"
+#include "Limits.h"
 #include <platform/Exception.h>
 #include <platform/Stream.h>
 
@@ -82,7 +83,6 @@ constexpr uint32_t ChunkHeaderBytes = 8;
 constexpr uint32_t IndexEntryBytes = 16;
 constexpr uint32_t MaxNameBytes = 63;
 constexpr uint32_t MaxSide = 32767;                 // the frame rectangle's 16-bit edges
-constexpr uint64_t MaxPixels = uint64_t(1) << 28;   // the limit of every image decoder and writer
 constexpr uint64_t MaxFileBytes = std::numeric_limits<uint32_t>::max();
 
 constexpr uint32_t HasIndex = 0x10;
@@ -152,7 +152,7 @@ bool AviWriter::isWritableFormat(const BITMAPINFOHEADER &format)
     if (format.biWidth < 1 || format.biHeight < 1 || uint32_t(format.biWidth) > MaxSide
         || uint32_t(format.biHeight) > MaxSide)
         return false;
-    if (uint64_t(format.biWidth) * uint64_t(format.biHeight) > MaxPixels)
+    if (uint64_t(format.biWidth) * uint64_t(format.biHeight) > MaxImagePixels)
         return false;
     // The largest image (2^28 pixels of 32 bits) takes 2^30 bytes, so the rows fit 32 bits.
     return format.biSizeImage == 0 || format.biSizeImage == imageBytesOf(format);

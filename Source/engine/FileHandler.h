@@ -96,7 +96,6 @@ public:
     int16_t GetBits() const { return m_bits; }
     bool GetHasMemo() const { return m_hasMemo; }
     void SetDimensions(int32_t width, int32_t height, int16_t bits);
-    void SetHasMemo(bool hasMemo) { m_hasMemo = hasMemo; }
     // Whether the file's memo has at least one line.
     void UpdateHasMemo();
 

@@ -7,6 +7,8 @@
 #include <Source/Glob.h>
 #include <platform/Files.h>
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 CThumbBitmapCache ThumbBitmapCache;
@@ -141,6 +143,10 @@ int CThumbBitmapHashedList::Count() const
 
 std::vector<CThumbBitmap *> CThumbBitmapHashedList::records() const
 {
+    // Listing without the lock would race every Add and Remove: a caller's
+    // mistake, never one of the data.
+    if (!m_lock.IsHeldByThisThread())
+        qFatal("CThumbBitmapHashedList::records called without the list's lock");
     std::vector<CThumbBitmap *> all;
     all.reserve(size_t(m_count));
     for (const std::vector<Entry> &bucket : m_buckets) {

@@ -58,7 +58,8 @@ public:
     CCriticalSection &Lock() { return m_lock; }
 
 protected:
-    // Every record, no references taken. Hold the lock.
+    // Every record, no references taken. Hold the lock: called without it,
+    // the program ends with a message.
     std::vector<CThumbBitmap *> records() const;
 
 private:

@@ -48,7 +48,6 @@ public:
     // destructor, so that SetPriority never reaches a thread being freed.
     void SetThread(TThread *thread);
     TWorkerProgressContext *GetProgressHooks() const { return m_progressHooks.get(); }
-    HWND GetOwnerWindow() const { return m_ownerWindow; }
 
     // Set from a browse file's header while it is read, for the owner.
     int32_t GetFileSortProperty() const { return m_fileSortProperty.load(); }
@@ -159,7 +158,6 @@ public:
 
     bool GetRescanRequest() const { return m_rescanRequest.load(); }
     void SetRescanRequest(bool request) { m_rescanRequest = request; }
-    bool GetSaveRequest() const { return m_saveRequest.load(); }
     void SetSaveRequest(bool request) { m_saveRequest = request; }
     // The scan thread: whether a request is set, clearing it in one step, so
     // that one made while its work runs waits for the next turn.

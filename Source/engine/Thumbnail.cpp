@@ -21,9 +21,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
-#include <QUrl>
-
-#include <platform/HostPath.h>
 
 #include <algorithm>
 
@@ -269,18 +266,13 @@ void TThumbnail::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
 TThumbnailDragObject::TThumbnailDragObject(const std::vector<TThumbnail *> &thumbnails)
 {
     QStringList paths;
-    QList<QUrl> urls;
     for (TThumbnail *thumbnail : thumbnails) {
         m_box = thumbnail->Box();
         m_thumbnails.push_back(thumbnail->Observer());
-        if (CThumbBitmap *record = thumbnail->GetThumbBitmap()) {
-            const QString path = record->GetFullPath().ToAnsiString();
-            paths << path;
-            urls << QUrl::fromLocalFile(QString::fromStdString(HostPathFromWindows(path.toStdString())));
-        }
+        if (CThumbBitmap *record = thumbnail->GetThumbBitmap())
+            paths << record->GetFullPath().ToAnsiString();
     }
-    setData(ZiloFilesMimeType, paths.join(QStringLiteral("\r\n")).toUtf8());
-    setUrls(urls);
+    SetDraggedFiles(*this, paths);
 }
 
 const TThumbnailDragObject *TThumbnailDragObject::From(const QMimeData *data)

@@ -92,7 +92,6 @@ public:
     bool Selected() const { return m_selected; }
     // A change repaints and adjusts the box's selected count.
     void SetSelected(bool selected);
-    bool CutMark() const { return m_cutMark; }
     void SetCutMark(bool cutMark);
 
     // Paints the item at its place in canvas's coordinates, with options of

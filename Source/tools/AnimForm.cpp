@@ -5,6 +5,7 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/Thumbnail.h>
 #include <Source/engine/ZiloOptions.h>
+#include <Source/windows/WindowPlacement.h>
 #include <lib/Helpers.h>
 #include <lib/ProductInfo.h>
 #include <lib/controls/AlignLayout.h>
@@ -31,6 +32,9 @@
 #include <algorithm>
 
 namespace {
+
+constexpr TWindowPlaceOptions AnimPlace{TAnimForm1::WindowX, TAnimForm1::WindowY, TAnimForm1::WindowWidth,
+                                        TAnimForm1::WindowHeight};
 
 const char AnimationSection[] = "Animation";
 constexpr int DefaultWidth = 310;
@@ -420,8 +424,7 @@ void TAnimForm1::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    setGeometry(Options.GetInt(WindowX), Options.GetInt(WindowY), Options.GetInt(WindowWidth),
-                Options.GetInt(WindowHeight));
+    RestoreWindowPlace(*this, Options, AnimPlace);
     setFocus();
 }
 
@@ -431,12 +434,7 @@ void TAnimForm1::hideEvent(QHideEvent *event)
     if (event->spontaneous())
         return;
     StopPlaying();
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        Options.SetInt(WindowX, x());
-        Options.SetInt(WindowY, y());
-        Options.SetInt(WindowWidth, width());
-        Options.SetInt(WindowHeight, height());
-    }
+    StoreWindowPlace(*this, Options, AnimPlace);
     Options.Save();
 }
 

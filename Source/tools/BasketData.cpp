@@ -12,7 +12,6 @@
 
 #include <QMimeData>
 #include <QStringDecoder>
-#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -88,14 +87,7 @@ int compareItems(const TBasketItem &a, const TBasketItem &b, int column)
 class TImageDragObject : public QMimeData
 {
 public:
-    explicit TImageDragObject(const QStringList &paths)
-    {
-        QList<QUrl> urls;
-        for (const QString &path : paths)
-            urls << QUrl::fromLocalFile(QString::fromStdString(HostPathFromWindows(path.toStdString())));
-        setData(ZiloFilesMimeType, paths.join(QStringLiteral("\r\n")).toUtf8());
-        setUrls(urls);
-    }
+    explicit TImageDragObject(const QStringList &paths) { SetDraggedFiles(*this, paths); }
 };
 
 } // namespace

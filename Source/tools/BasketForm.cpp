@@ -8,6 +8,7 @@
 #include <Source/engine/ZiloOptions.h>
 #include <Source/windows/PropertiesForm.h>
 #include <Source/windows/RenameForm.h>
+#include <Source/windows/WindowPlacement.h>
 #include <lib/Application.h>
 #include <lib/ProductInfo.h>
 #include <lib/WaitCursor.h>
@@ -45,48 +46,41 @@
 
 namespace {
 
+constexpr TWindowPlaceOptions BasketPlace{TBasketForm1::WindowX, TBasketForm1::WindowY, TBasketForm1::WindowWidth,
+                                          TBasketForm1::WindowHeight};
+
 const char BasketSection[] = "Basket";
 const int DefaultColumnWidths[BasketColumnCount] = {90, 100, 80, 60, 60, 80};
-constexpr int GlyphSide = 16;
 
-// A glyph from the desktop's icon theme, or from the style when the theme has none.
+// An icon of the list from the desktop's icon theme, or from the style when
+// the theme has none.
 QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, const QStyle *style)
 {
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
     return icon.isNull() ? style->standardIcon(fallback) : icon;
 }
 
-// A toolbar button: the command it gives, its two-part hint (the short text,
-// a bar, the long text) and its glyph. No name: a separator.
-struct TBasketButton
-{
-    const char *name;
-    const char *action;
-    const char *hint;
-    const char *themeIcon;
-    QStyle::StandardPixmap fallback;
-};
-
-const TBasketButton Toolbar1Buttons[] = {
-    {"NewBrowserTool", "NewBrowser1", "New Browser|Opens a browse window.", "window-new", QStyle::SP_TitleBarNormalButton},
-    {"OpenBrowserTool", "OpenBrowser1", "Open Browser|Opens a browse window on each selected image's folder.", "folder-open", QStyle::SP_DirOpenIcon},
+// The toolbar's buttons, each giving the command it names.
+const TToolbarEntry<QAction *TBasketForm1::*> Toolbar1Buttons[] = {
+    {"NewBrowserTool", &TBasketForm1::NewBrowser1, "New Browser|Opens a browse window.", "window-new", QStyle::SP_TitleBarNormalButton},
+    {"OpenBrowserTool", &TBasketForm1::OpenBrowser1, "Open Browser|Opens a browse window on each selected image's folder.", "folder-open", QStyle::SP_DirOpenIcon},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {"OpenTool", "Open1", "Open|Opens the selected images.", "document-open", QStyle::SP_DialogOpenButton},
-    {"CutTool", "Cut1", "Cut|Puts the selected images on the clipboard, to be moved by Paste.", "edit-cut", QStyle::SP_DialogDiscardButton},
-    {"CopyTool", "Copy1", "Copy|Puts the selected images on the clipboard, to be copied by Paste.", "edit-copy", QStyle::SP_FileLinkIcon},
-    {"DeleteTool", "Delete1", "Delete|Deletes the selected images.", "edit-delete", QStyle::SP_TrashIcon},
-    {"RenameTool", "Rename1", "Rename|Renames the selected images one by one.", "document-edit", QStyle::SP_FileDialogDetailedView},
-    {"CopyToTool", "CopyTo1", "Copy To Folder|Copies the selected images into a folder.", "send-to", QStyle::SP_DirLinkIcon},
-    {"MoveToTool", "MoveTo1", "Move To Folder|Moves the selected images into a folder.", "go-jump", QStyle::SP_ArrowForward},
-    {"RemoveTool", "Remove1", "Remove|Takes the selected images out of the basket; the files stay.", "list-remove", QStyle::SP_DialogCancelButton},
-    {"PropertiesTool", "Properties1", "Properties|Shows the selected images' details and memos.", "document-properties", QStyle::SP_FileDialogInfoView},
+    {"OpenTool", &TBasketForm1::Open1, "Open|Opens the selected images.", "document-open", QStyle::SP_DialogOpenButton},
+    {"CutTool", &TBasketForm1::Cut1, "Cut|Puts the selected images on the clipboard, to be moved by Paste.", "edit-cut", QStyle::SP_DialogDiscardButton},
+    {"CopyTool", &TBasketForm1::Copy1, "Copy|Puts the selected images on the clipboard, to be copied by Paste.", "edit-copy", QStyle::SP_FileLinkIcon},
+    {"DeleteTool", &TBasketForm1::Delete1, "Delete|Deletes the selected images.", "edit-delete", QStyle::SP_TrashIcon},
+    {"RenameTool", &TBasketForm1::Rename1, "Rename|Renames the selected images one by one.", "document-edit", QStyle::SP_FileDialogDetailedView},
+    {"CopyToTool", &TBasketForm1::CopyTo1, "Copy To Folder|Copies the selected images into a folder.", "send-to", QStyle::SP_DirLinkIcon},
+    {"MoveToTool", &TBasketForm1::MoveTo1, "Move To Folder|Moves the selected images into a folder.", "go-jump", QStyle::SP_ArrowForward},
+    {"RemoveTool", &TBasketForm1::Remove1, "Remove|Takes the selected images out of the basket; the files stay.", "list-remove", QStyle::SP_DialogCancelButton},
+    {"PropertiesTool", &TBasketForm1::Properties1, "Properties|Shows the selected images' details and memos.", "document-properties", QStyle::SP_FileDialogInfoView},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {"LargeIconsTool", "LargeIcons1", "Large Icons|Shows the images as large icons.", "view-list-icons", QStyle::SP_FileDialogContentsView},
-    {"SmallIconsTool", "SmallIcons1", "Small Icons|Shows the images as small icons.", "view-list-compact", QStyle::SP_FileDialogListView},
-    {"ListTool", "List1", "List|Shows the images as a list of names.", "view-list-text", QStyle::SP_FileDialogListView},
-    {"DetailsTool", "Details1", "Details|Shows the images with their folders, sizes and memos.", "view-list-details", QStyle::SP_FileDialogDetailedView},
+    {"LargeIconsTool", &TBasketForm1::LargeIcons1, "Large Icons|Shows the images as large icons.", "view-list-icons", QStyle::SP_FileDialogContentsView},
+    {"SmallIconsTool", &TBasketForm1::SmallIcons1, "Small Icons|Shows the images as small icons.", "view-list-compact", QStyle::SP_FileDialogListView},
+    {"ListTool", &TBasketForm1::List1, "List|Shows the images as a list of names.", "view-list-text", QStyle::SP_FileDialogListView},
+    {"DetailsTool", &TBasketForm1::Details1, "Details|Shows the images with their folders, sizes and memos.", "view-list-details", QStyle::SP_FileDialogDetailedView},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {"FinderTool", "FinderWindow1", "Finder|Shows or hides the finder, which finds images by name.", "edit-find", QStyle::SP_FileDialogContentsView},
+    {"FinderTool", &TBasketForm1::FinderWindow1, "Finder|Shows or hides the finder, which finds images by name.", "edit-find", QStyle::SP_FileDialogContentsView},
 };
 
 // Rows of the selection, in list order.
@@ -224,30 +218,37 @@ QAction *TBasketForm1::addCommand(const char *name, const char *caption, const c
 
 void TBasketForm1::createCommands()
 {
-    addCommand("Open1", "&Open", "Ctrl+Shift+O", &TBasketForm1::Open1Click, Rule::Selected);
-    addCommand("OpenBrowser1", "Open &Browser", "Ctrl+Shift+B", &TBasketForm1::OpenBrowser1Click, Rule::Selected);
-    addCommand("Cut1", "Cu&t", "Ctrl+X", &TBasketForm1::Cut1Click, Rule::Selected);
-    addCommand("Copy1", "&Copy", "Ctrl+C", &TBasketForm1::Copy1Click, Rule::Selected);
-    addCommand("SelectAll1", "Select &All", "Ctrl+A", &TBasketForm1::SelectAll1Click, Rule::Any);
-    addCommand("SelectNone1", "Select &None", "Ctrl+Shift+A", &TBasketForm1::SelectNone1Click, Rule::Selected);
-    addCommand("InvertSelection1", "&Invert Selection", "Ctrl+I", &TBasketForm1::InvertSelection1Click, Rule::Any);
-    addCommand("CopyTo1", "Cop&y To Folder...", "Alt+C", &TBasketForm1::CopyTo1Click, Rule::Selected);
-    addCommand("MoveTo1", "&Move To Folder...", "Alt+M", &TBasketForm1::MoveTo1Click, Rule::Selected);
-    addCommand("Delete1", "&Delete", "Ctrl+Del", &TBasketForm1::Delete1Click, Rule::Selected);
-    addCommand("Rename1", "&Rename...", "Ctrl+R", &TBasketForm1::Rename1Click, Rule::Selected);
-    addCommand("Remove1", "R&emove", "", &TBasketForm1::Remove1Click, Rule::Selected);
-    addCommand("RemoveAll1", "Remove A&ll", "Ctrl+Shift+Del", &TBasketForm1::RemoveAll1Click, Rule::Any);
-    addCommand("Properties1", "&Properties", "Ctrl+Shift+P", &TBasketForm1::Properties1Click, Rule::Selected);
-    addCommand("FinderWindow1", "&Finder Window", "Ctrl+F", &TBasketForm1::FinderWindow1Click, Rule::Always, Tool::Finder)
-        ->setCheckable(true);
-    addCommand("NewBrowser1", "&New Browser", "", &TBasketForm1::NewBrowser1Click, Rule::Always);
-    addCommand("Close1", "&Close", "F3", &TBasketForm1::Close1Click, Rule::Always);
+    Open1 = addCommand("Open1", "&Open", "Ctrl+Shift+O", &TBasketForm1::Open1Click, Rule::Selected);
+    OpenBrowser1 = addCommand("OpenBrowser1", "Open &Browser", "Ctrl+Shift+B", &TBasketForm1::OpenBrowser1Click,
+                              Rule::Selected);
+    Cut1 = addCommand("Cut1", "Cu&t", "Ctrl+X", &TBasketForm1::Cut1Click, Rule::Selected);
+    Copy1 = addCommand("Copy1", "&Copy", "Ctrl+C", &TBasketForm1::Copy1Click, Rule::Selected);
+    SelectAll1 = addCommand("SelectAll1", "Select &All", "Ctrl+A", &TBasketForm1::SelectAll1Click, Rule::Any);
+    SelectNone1 = addCommand("SelectNone1", "Select &None", "Ctrl+Shift+A", &TBasketForm1::SelectNone1Click,
+                             Rule::Selected);
+    InvertSelection1 = addCommand("InvertSelection1", "&Invert Selection", "Ctrl+I",
+                                  &TBasketForm1::InvertSelection1Click, Rule::Any);
+    CopyTo1 = addCommand("CopyTo1", "Cop&y To Folder...", "Alt+C", &TBasketForm1::CopyTo1Click, Rule::Selected);
+    MoveTo1 = addCommand("MoveTo1", "&Move To Folder...", "Alt+M", &TBasketForm1::MoveTo1Click, Rule::Selected);
+    Delete1 = addCommand("Delete1", "&Delete", "Ctrl+Del", &TBasketForm1::Delete1Click, Rule::Selected);
+    Rename1 = addCommand("Rename1", "&Rename...", "Ctrl+R", &TBasketForm1::Rename1Click, Rule::Selected);
+    Remove1 = addCommand("Remove1", "R&emove", "", &TBasketForm1::Remove1Click, Rule::Selected);
+    RemoveAll1 = addCommand("RemoveAll1", "Remove A&ll", "Ctrl+Shift+Del", &TBasketForm1::RemoveAll1Click, Rule::Any);
+    Properties1 = addCommand("Properties1", "&Properties", "Ctrl+Shift+P", &TBasketForm1::Properties1Click,
+                             Rule::Selected);
+    FinderWindow1 = addCommand("FinderWindow1", "&Finder Window", "Ctrl+F", &TBasketForm1::FinderWindow1Click,
+                               Rule::Always, Tool::Finder);
+    FinderWindow1->setCheckable(true);
+    NewBrowser1 = addCommand("NewBrowser1", "&New Browser", "", &TBasketForm1::NewBrowser1Click, Rule::Always);
+    Close1 = addCommand("Close1", "&Close", "F3", &TBasketForm1::Close1Click, Rule::Always);
     // The help file is only named: both open its contents while it exists.
-    addCommand("Contents1", "&Contents", "", &TBasketForm1::Contents1Click, Rule::HelpFile);
-    addCommand("Help1", "&Basket", "F1", &TBasketForm1::Contents1Click, Rule::HelpFile);
+    Contents1 = addCommand("Contents1", "&Contents", "", &TBasketForm1::Contents1Click, Rule::HelpFile);
+    Help1 = addCommand("Help1", "&Basket", "F1", &TBasketForm1::Contents1Click, Rule::HelpFile);
 
     m_viewStyles = new QActionGroup(this);
     const char *const styleNames[] = {"LargeIcons1", "SmallIcons1", "List1", "Details1"};
+    QAction *TBasketForm1::*const styleActions[] = {&TBasketForm1::LargeIcons1, &TBasketForm1::SmallIcons1,
+                                                    &TBasketForm1::List1, &TBasketForm1::Details1};
     const char *const styleCaptions[] = {"Lar&ge Icons", "S&mall Icons", "&List", "&Details"};
     for (int style = LargeIcons; style <= Details; ++style) {
         auto *action = new QAction(QString::fromLatin1(styleCaptions[style]), m_viewStyles);
@@ -256,17 +257,19 @@ void TBasketForm1::createCommands()
         action->setShortcut(QKeySequence(Qt::Key_F9 + style));
         connect(action, &QAction::triggered, this, [this, style] { SetViewStyle(style); });
         addAction(action);
+        this->*styleActions[style] = action;
     }
 }
 
 void TBasketForm1::createMenus()
 {
-    auto add = [this](QMenu *menu, std::initializer_list<const char *> names) {
-        for (const char *name : names) {
-            if (*name == '-')
-                menu->addSeparator();
+    // A null action stands for a separator.
+    auto add = [](QMenu *menu, std::initializer_list<QAction *> actions) {
+        for (QAction *action : actions) {
+            if (action)
+                menu->addAction(action);
             else
-                menu->addAction(Command(QString::fromLatin1(name)));
+                menu->addSeparator();
         }
     };
     auto openWithMenu = [this](QMenu *parent) {
@@ -276,27 +279,27 @@ void TBasketForm1::createMenus()
     };
 
     QMenu *basket = MainMenu1->addMenu(QStringLiteral("&Basket"));
-    add(basket, {"Close1"});
+    add(basket, {Close1});
     QMenu *edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    add(edit, {"Cut1", "Copy1", "-", "SelectAll1", "SelectNone1", "InvertSelection1"});
+    add(edit, {Cut1, Copy1, nullptr, SelectAll1, SelectNone1, InvertSelection1});
     QMenu *image = MainMenu1->addMenu(QStringLiteral("&Image"));
-    add(image, {"Open1"});
+    add(image, {Open1});
     m_openWithMenu = openWithMenu(image);
-    add(image, {"OpenBrowser1", "-", "CopyTo1", "MoveTo1", "Delete1", "Rename1", "-", "Remove1", "RemoveAll1", "-",
-                "Properties1"});
+    add(image, {OpenBrowser1, nullptr, CopyTo1, MoveTo1, Delete1, Rename1, nullptr, Remove1, RemoveAll1, nullptr,
+                Properties1});
     QMenu *view = MainMenu1->addMenu(QStringLiteral("&View"));
-    add(view, {"FinderWindow1", "-"});
+    add(view, {FinderWindow1, nullptr});
     view->addActions(m_viewStyles->actions());
     QMenu *help = MainMenu1->addMenu(QStringLiteral("&Help"));
-    add(help, {"Contents1", "Help1"});
+    add(help, {Contents1, Help1});
     MainMenu1->setFixedHeight(MainMenu1->sizeHint().height());
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    add(PopupMenu1, {"Open1"});
+    add(PopupMenu1, {Open1});
     m_openWithPopup = openWithMenu(PopupMenu1);
-    add(PopupMenu1, {"OpenBrowser1", "-", "Cut1", "Copy1", "-", "CopyTo1", "MoveTo1", "Delete1", "Rename1", "-",
-                     "Remove1", "-", "Properties1"});
+    add(PopupMenu1, {OpenBrowser1, nullptr, Cut1, Copy1, nullptr, CopyTo1, MoveTo1, Delete1, Rename1, nullptr, Remove1,
+                     nullptr, Properties1});
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TBasketForm1::UpdateCommandStates);
 }
 
@@ -306,25 +309,10 @@ void TBasketForm1::createToolbar()
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->SetCaption(QStringLiteral("Basket"));
     int groupIndex = 0;
-    for (const TBasketButton &entry : Toolbar1Buttons) {
-        if (!entry.name) {
-            new TToolbarSep(Toolbar1);
-            continue;
-        }
-        QAction *action = Command(QString::fromLatin1(entry.action));
-        auto *button = new TToolbarButton(Toolbar1);
-        button->setObjectName(QString::fromLatin1(entry.name));
-        button->SetDisplayMode(dmGlyphOnly);
-        button->SetGlyph(themeIcon(entry.themeIcon, entry.fallback, style()).pixmap(GlyphSide, GlyphSide).toImage());
-        BindToolbarButton(button, action, QString::fromLatin1(entry.hint), groupIndex);
-    }
+    FillToolbar(Toolbar1, Toolbar1Buttons, [this](QAction *TBasketForm1::*action) { return this->*action; },
+                groupIndex);
     Toolbar1->ControlsChanged();
     Toolbar1->SetDockedTo(DockBar);
-}
-
-QAction *TBasketForm1::Command(const QString &name) const
-{
-    return findChild<QAction *>(name);
 }
 
 void TBasketForm1::SetCaptionGradient(TGradEnabled mode)
@@ -355,8 +343,7 @@ void TBasketForm1::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     ReloadOpenWithMenu();
-    setGeometry(Options.GetInt(WindowX), Options.GetInt(WindowY), Options.GetInt(WindowWidth),
-                Options.GetInt(WindowHeight));
+    RestoreWindowPlace(*this, Options, BasketPlace);
     for (int column = 0; column < BasketColumnCount; ++column)
         ReportView->setColumnWidth(column, Options.GetInt(Column1 + column));
     SetViewStyle(Options.GetInt(Icons));
@@ -378,12 +365,7 @@ void TBasketForm1::hideEvent(QHideEvent *event)
 
 void TBasketForm1::storeLayout()
 {
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        Options.SetInt(WindowX, x());
-        Options.SetInt(WindowY, y());
-        Options.SetInt(WindowWidth, width());
-        Options.SetInt(WindowHeight, height());
-    }
+    StoreWindowPlace(*this, Options, BasketPlace);
     for (int column = 0; column < BasketColumnCount; ++column)
         Options.SetInt(Column1 + column, ReportView->columnWidth(column));
     Options.SetInt(Icons, m_viewStyle);
@@ -742,7 +724,7 @@ void TBasketForm1::UpdateCommandStates()
     };
     for (const TCommand &command : m_commands)
         command.action->setEnabled(holds(command.rule) && (!command.tool || ToolAvailable(*command.tool)));
-    Command(QStringLiteral("FinderWindow1"))->setChecked(Shell().isToolWindowVisible(Tool::Finder));
+    FinderWindow1->setChecked(Shell().isToolWindowVisible(Tool::Finder));
     m_viewStyles->actions()[m_viewStyle]->setChecked(true);
     // Four rows a tick, with the pointer left as it is.
     ++CWaitCursor::DisableCount;

@@ -83,8 +83,6 @@ public:
     bool Loaded() const { return m_loaded; }
     int GetViewStyle() const { return m_viewStyle; }
     void SetViewStyle(int style);
-    // The window's command whose action has this object name; null for none.
-    QAction *Command(const QString &name) const;
     // The selected rows' full paths, in list order.
     TStringList SelectedPaths() const;
     // The view that shows the rows in the present style.
@@ -103,7 +101,33 @@ public:
     TDropFile *DropFile1;
     TOptionsReg Options;
 
-    // The commands, shared by menu items, pop-up items and buttons.
+    // The commands' actions, shared by menu items, pop-up items and buttons.
+    QAction *Open1;
+    QAction *OpenBrowser1;
+    QAction *Cut1;
+    QAction *Copy1;
+    QAction *SelectAll1;
+    QAction *SelectNone1;
+    QAction *InvertSelection1;
+    QAction *CopyTo1;
+    QAction *MoveTo1;
+    QAction *Delete1;
+    QAction *Rename1;
+    QAction *Remove1;
+    QAction *RemoveAll1;
+    QAction *Properties1;
+    QAction *FinderWindow1;
+    QAction *NewBrowser1;
+    QAction *Close1;
+    QAction *Contents1;
+    QAction *Help1;
+    // The view styles, in ViewStyle order, one checked.
+    QAction *LargeIcons1;
+    QAction *SmallIcons1;
+    QAction *List1;
+    QAction *Details1;
+
+    // The commands' handlers.
     void Open1Click();
     void OpenBrowser1Click();
     void Cut1Click();

@@ -11,6 +11,7 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/UserMessages.h>
 #include <Source/engine/ZiloOptions.h>
+#include <Source/windows/WindowPlacement.h>
 #include <lib/Drive.h>
 #include <lib/RecentFiles.h>
 #include <lib/WaitCursor.h>
@@ -46,6 +47,9 @@
 
 namespace {
 
+constexpr TWindowPlaceOptions BatchPlace{TBatchForm1::WindowX, TBatchForm1::WindowY, TBatchForm1::WindowWidth,
+                                         TBatchForm1::WindowHeight};
+
 const char BatchSection[] = "Batch Engine";
 const char StateFilter[] = "Batch Engine State Files (*.zile)|*.zile|All Files (*.*)|*.*";
 const char StateExtension[] = ".zile";
@@ -55,55 +59,46 @@ const char StateDefaultExt[] = "zile";
 // An add's slice: long enough to list many entries, short enough that the
 // window answers at once.
 constexpr int AddSliceMs = 15;
-constexpr int GlyphSide = 16;
 
-// A toolbar button: its name, the command it gives, its hint and its glyph.
-// No name: a separator.
-struct TBatchButton
-{
-    const char *name;
-    const char *action;
-    const char *hint;
-    const char *themeIcon;
-    QStyle::StandardPixmap fallback;
-};
-
-const TBatchButton Toolbar1Buttons[] = {
-    {"OpenTool", "Open1", "Open|Loads a batch engine state file.", "document-open", QStyle::SP_DialogOpenButton},
-    {"SaveTool", "Save1", "Save|Saves the work list in its state file.", "document-save", QStyle::SP_DialogSaveButton},
+// The toolbar's buttons, each giving the command it names.
+const TToolbarEntry<QAction *TBatchForm1::*> Toolbar1Buttons[] = {
+    {"OpenTool", &TBatchForm1::Open1, "Open|Loads a batch engine state file.", "document-open",
+     QStyle::SP_DialogOpenButton},
+    {"SaveTool", &TBatchForm1::Save1, "Save|Saves the work list in its state file.", "document-save",
+     QStyle::SP_DialogSaveButton},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {"AddTool", "Add1", "Add|Adds the images of the selected folder.", "list-add", QStyle::SP_FileDialogNewFolder},
-    {"AddRecursiveTool", "AddRecursive1", "Add Recursive|Adds the images of the selected folder and all below it.",
+    {"AddTool", &TBatchForm1::Add1, "Add|Adds the images of the selected folder.", "list-add",
+     QStyle::SP_FileDialogNewFolder},
+    {"AddRecursiveTool", &TBatchForm1::AddRecursive1,
+     "Add Recursive|Adds the images of the selected folder and all below it.",
      "folder-new", QStyle::SP_DirOpenIcon},
-    {"RemoveTool", "Remove1", "Remove|Takes the selected item out of the list.", "list-remove",
+    {"RemoveTool", &TBatchForm1::Remove1, "Remove|Takes the selected item out of the list.", "list-remove",
      QStyle::SP_DialogCancelButton},
-    {"RemoveAllTool", "RemoveAll1", "Remove All|Empties the list.", "edit-clear", QStyle::SP_TrashIcon},
-    {"IgnoreTool", "Ignore1", "Ignore Existing Browse Files|Builds every thumbnail again.", "view-refresh",
+    {"RemoveAllTool", &TBatchForm1::RemoveAll1, "Remove All|Empties the list.", "edit-clear", QStyle::SP_TrashIcon},
+    {"IgnoreTool", &TBatchForm1::Ignore1, "Ignore Existing Browse Files|Builds every thumbnail again.", "view-refresh",
      QStyle::SP_BrowserReload},
-    {"StopAddingTool", "StopAdding1", "Stop Adding|Stops adding folders.", "process-stop", QStyle::SP_BrowserStop},
+    {"StopAddingTool", &TBatchForm1::StopAdding1, "Stop Adding|Stops adding folders.", "process-stop",
+     QStyle::SP_BrowserStop},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {"SaveLogTool", "SaveLog1", "Save Log|Saves the log as a text file.", "document-save-as",
+    {"SaveLogTool", &TBatchForm1::SaveLog1, "Save Log|Saves the log as a text file.", "document-save-as",
      QStyle::SP_DriveFDIcon},
-    {"ClearLogTool", "ClearLog1", "Clear Log|Empties the log.", "edit-delete", QStyle::SP_DialogResetButton},
+    {"ClearLogTool", &TBatchForm1::ClearLog1, "Clear Log|Empties the log.", "edit-delete",
+     QStyle::SP_DialogResetButton},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {"OpenItemTool", "OpenItem1", "Open Item|Opens the selected folder or image.", "document-open-folder",
+    {"OpenItemTool", &TBatchForm1::OpenItem1, "Open Item|Opens the selected folder or image.", "document-open-folder",
      QStyle::SP_DirLinkIcon},
-    {"UpdateTool", "Update1", "Update|Finds the volumes in their drives again.", "view-refresh",
+    {"UpdateTool", &TBatchForm1::Update1, "Update|Finds the volumes in their drives again.", "view-refresh",
      QStyle::SP_BrowserReload},
-    {"ExpandTool", "FullExpand1", "Full Expand|Opens every item of the list.", "zoom-in", QStyle::SP_ArrowDown},
-    {"CollapseTool", "FullCollapse1", "Full Collapse|Closes every item of the list.", "zoom-out",
+    {"ExpandTool", &TBatchForm1::FullExpand1, "Full Expand|Opens every item of the list.", "zoom-in",
+     QStyle::SP_ArrowDown},
+    {"CollapseTool", &TBatchForm1::FullCollapse1, "Full Collapse|Closes every item of the list.", "zoom-out",
      QStyle::SP_ArrowUp},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {"NewBrowserTool", "NewBrowser1", "New Browser|Opens a browse window.", "window-new",
+    {"NewBrowserTool", &TBatchForm1::NewBrowser1, "New Browser|Opens a browse window.", "window-new",
      QStyle::SP_TitleBarNormalButton},
-    {"HelpTool", "Help1", "Help|Shows the batch engine's help.", "help-contents", QStyle::SP_DialogHelpButton},
+    {"HelpTool", &TBatchForm1::Help1, "Help|Shows the batch engine's help.", "help-contents",
+     QStyle::SP_DialogHelpButton},
 };
-
-QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, const QStyle *style)
-{
-    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-    return icon.isNull() ? style->standardIcon(fallback) : icon;
-}
 
 const char *plural(int64_t count)
 {
@@ -301,20 +296,20 @@ void TBatchForm1::createCommands()
 {
     File1 = std::make_unique<TMenuItem>();
     File1->SetCaption(QStringLiteral("&File"));
-    addFileItem("Open1", "&Open...", "Ctrl+O", &TBatchForm1::Open1Click);
-    addFileItem("Save1", "&Save", "Ctrl+S", &TBatchForm1::Save1Click);
-    addFileItem("SaveAs1", "Save &As...", "F12", &TBatchForm1::SaveAs1Click);
+    Open1 = addFileItem("Open1", "&Open...", "Ctrl+O", &TBatchForm1::Open1Click)->Action();
+    Save1 = addFileItem("Save1", "&Save", "Ctrl+S", &TBatchForm1::Save1Click)->Action();
+    SaveAs1 = addFileItem("SaveAs1", "Save &As...", "F12", &TBatchForm1::SaveAs1Click)->Action();
     addFileItem(nullptr, "-", "", nullptr);
     RecentMarker = addFileItem(nullptr, "(No recent files)", "", nullptr);
     RecentMarker->Action()->setEnabled(false);
     RecentMarker->OnClick = [this](TMenuItem *item) { Recent1Click(item); };
     addFileItem(nullptr, "-", "", nullptr);
-    addFileItem("Close1", "&Close", "Ctrl+Shift+B", &TBatchForm1::CloseButtonClick);
+    Close1 = addFileItem("Close1", "&Close", "Ctrl+Shift+B", &TBatchForm1::CloseButtonClick)->Action();
 
-    addCommand("Start1", "&Start", "Ctrl+G", &TBatchForm1::Button1Click);
-    addCommand("Stop1", "S&top", "Ctrl+Q", &TBatchForm1::Button1Click);
-    addCommand("Pause1", "&Pause", "Ctrl+P", &TBatchForm1::Button2Click);
-    addCommand("Resume1", "&Resume", "Ctrl+R", &TBatchForm1::Button2Click);
+    Start1 = addCommand("Start1", "&Start", "Ctrl+G", &TBatchForm1::Button1Click);
+    Stop1 = addCommand("Stop1", "S&top", "Ctrl+Q", &TBatchForm1::Button1Click);
+    Pause1 = addCommand("Pause1", "&Pause", "Ctrl+P", &TBatchForm1::Button2Click);
+    Resume1 = addCommand("Resume1", "&Resume", "Ctrl+R", &TBatchForm1::Button2Click);
     m_priorities = new QActionGroup(this);
     const char *const captions[] = {"H&ighest", "&Higher", "&Normal", "&Lower", "L&owest"};
     for (int tag = 0; tag < 5; ++tag) {
@@ -324,54 +319,59 @@ void TBatchForm1::createCommands()
         action->setShortcut(QKeySequence(QStringLiteral("Alt+%1").arg(5 - tag)));
         connect(action, &QAction::triggered, this, [this, tag] { PriorityMenu1Click(tag); });
         addAction(action);
+        m_priorityItems[size_t(4 - tag)] = action;
     }
-    addCommand("Add1", "&Add", "Ins", &TBatchForm1::AddToolClick);
-    addCommand("AddRecursive1", "Add &Recursive", "Shift+Ins", &TBatchForm1::AddRecursiveToolClick);
-    addCommand("Remove1", "Re&move", "Del", &TBatchForm1::RemoveToolClick);
-    addCommand("RemoveAll1", "Remove &All", "Ctrl+Shift+Del", &TBatchForm1::RemoveAllToolClick);
-    addCommand("Ignore1", "&Ignore Existing Browse Files", "Ctrl+I", &TBatchForm1::Ignore1Click)->setCheckable(true);
-    addCommand("StopAdding1", "Stop Adding", "", &TBatchForm1::StopAddingToolClick);
-    addCommand("ShowLog1", "&Show Log", "Ctrl+L", &TBatchForm1::ShowLog1Click)->setCheckable(true);
-    addCommand("SaveLog1", "Save &As...", "Ctrl+Shift+S", &TBatchForm1::SaveLogToolClick);
-    addCommand("ClearLog1", "&Clear", "Ctrl+K", &TBatchForm1::ClearLogToolClick);
-    addCommand("OpenItem1", "&Open Item", "Ctrl+Shift+O", &TBatchForm1::OpenItemToolClick);
-    addCommand("Update1", "&Update", "F5", &TBatchForm1::UpdateToolClick);
-    addCommand("Toolbar1", "&Toolbar", "", &TBatchForm1::Toolbar1Click)->setCheckable(true);
-    addCommand("FullExpand1", "Full &Expand", "Ctrl+Shift+E", &TBatchForm1::ExpandToolClick);
-    addCommand("FullCollapse1", "Full &Collapse", "Ctrl+Shift+C", &TBatchForm1::CollapseToolClick);
-    addCommand("NewBrowser1", "&New Browser", "", &TBatchForm1::NewBrowserToolClick);
+    Add1 = addCommand("Add1", "&Add", "Ins", &TBatchForm1::AddToolClick);
+    AddRecursive1 = addCommand("AddRecursive1", "Add &Recursive", "Shift+Ins", &TBatchForm1::AddRecursiveToolClick);
+    Remove1 = addCommand("Remove1", "Re&move", "Del", &TBatchForm1::RemoveToolClick);
+    RemoveAll1 = addCommand("RemoveAll1", "Remove &All", "Ctrl+Shift+Del", &TBatchForm1::RemoveAllToolClick);
+    Ignore1 = addCommand("Ignore1", "&Ignore Existing Browse Files", "Ctrl+I", &TBatchForm1::Ignore1Click);
+    Ignore1->setCheckable(true);
+    StopAdding1 = addCommand("StopAdding1", "Stop Adding", "", &TBatchForm1::StopAddingToolClick);
+    ShowLog1 = addCommand("ShowLog1", "&Show Log", "Ctrl+L", &TBatchForm1::ShowLog1Click);
+    ShowLog1->setCheckable(true);
+    SaveLog1 = addCommand("SaveLog1", "Save &As...", "Ctrl+Shift+S", &TBatchForm1::SaveLogToolClick);
+    ClearLog1 = addCommand("ClearLog1", "&Clear", "Ctrl+K", &TBatchForm1::ClearLogToolClick);
+    OpenItem1 = addCommand("OpenItem1", "&Open Item", "Ctrl+Shift+O", &TBatchForm1::OpenItemToolClick);
+    Update1 = addCommand("Update1", "&Update", "F5", &TBatchForm1::UpdateToolClick);
+    ShowToolbar1 = addCommand("Toolbar1", "&Toolbar", "", &TBatchForm1::Toolbar1Click);
+    ShowToolbar1->setCheckable(true);
+    FullExpand1 = addCommand("FullExpand1", "Full &Expand", "Ctrl+Shift+E", &TBatchForm1::ExpandToolClick);
+    FullCollapse1 = addCommand("FullCollapse1", "Full &Collapse", "Ctrl+Shift+C", &TBatchForm1::CollapseToolClick);
+    NewBrowser1 = addCommand("NewBrowser1", "&New Browser", "", &TBatchForm1::NewBrowserToolClick);
     // The help file is only named: both do nothing rather than fail.
-    addCommand("Contents1", "&Contents", "", &TBatchForm1::HelpToolClick);
-    addCommand("Help1", "&Batch Engine", "F1", &TBatchForm1::HelpToolClick);
+    Contents1 = addCommand("Contents1", "&Contents", "", &TBatchForm1::HelpToolClick);
+    Help1 = addCommand("Help1", "&Batch Engine", "F1", &TBatchForm1::HelpToolClick);
 }
 
 void TBatchForm1::createMenus()
 {
-    auto add = [this](QMenu *menu, std::initializer_list<const char *> names) {
-        for (const char *name : names) {
-            if (*name == '-')
-                menu->addSeparator();
+    // A null action stands for a separator.
+    auto add = [](QMenu *menu, std::initializer_list<QAction *> actions) {
+        for (QAction *action : actions) {
+            if (action)
+                menu->addAction(action);
             else
-                menu->addAction(Command(QString::fromLatin1(name)));
+                menu->addSeparator();
         }
     };
     MainMenu1->addMenu(File1->Menu())->setText(File1->Caption());
     QMenu *engine = MainMenu1->addMenu(QStringLiteral("&Engine"));
     engine->setObjectName(QStringLiteral("Engine1"));
-    add(engine, {"Start1", "Stop1", "Pause1", "Resume1", "-"});
+    add(engine, {Start1, Stop1, Pause1, Resume1, nullptr});
     QMenu *priority = engine->addMenu(QStringLiteral("Pr&iority"));
     priority->addActions(m_priorities->actions());
     QMenu *folder = MainMenu1->addMenu(QStringLiteral("F&older"));
     folder->setObjectName(QStringLiteral("Folder1"));
-    add(folder, {"Add1", "AddRecursive1", "-", "Remove1", "RemoveAll1", "-", "Ignore1"});
+    add(folder, {Add1, AddRecursive1, nullptr, Remove1, RemoveAll1, nullptr, Ignore1});
     m_logMenu = MainMenu1->addMenu(QStringLiteral("&Log"));
     m_logMenu->setObjectName(QStringLiteral("Log1"));
-    add(m_logMenu, {"ShowLog1", "-", "SaveLog1", "ClearLog1"});
+    add(m_logMenu, {ShowLog1, nullptr, SaveLog1, ClearLog1});
     QMenu *view = MainMenu1->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
-    add(view, {"OpenItem1", "Update1", "-", "Toolbar1", "-", "FullExpand1", "FullCollapse1"});
+    add(view, {OpenItem1, Update1, nullptr, ShowToolbar1, nullptr, FullExpand1, FullCollapse1});
     QMenu *help = MainMenu1->addMenu(QStringLiteral("&Help"));
-    add(help, {"Contents1", "Help1"});
+    add(help, {Contents1, Help1});
     MainMenu1->setFixedHeight(MainMenu1->sizeHint().height());
 
     // The log's own menu: hide it, save it, clear it.
@@ -379,7 +379,7 @@ void TBatchForm1::createMenus()
     auto *logPopup = new QMenu(this);
     QAction *hide = logPopup->addAction(QStringLiteral("&Hide"));
     connect(hide, &QAction::triggered, this, &TBatchForm1::ShowLog1Click);
-    add(logPopup, {"SaveLog1", "ClearLog1"});
+    add(logPopup, {SaveLog1, ClearLog1});
     connect(RichEdit1, &QWidget::customContextMenuRequested, this,
             [this, logPopup](const QPoint &point) { logPopup->popup(RichEdit1->viewport()->mapToGlobal(point)); });
 }
@@ -390,25 +390,9 @@ void TBatchForm1::createToolbar()
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->SetCaption(QStringLiteral("Batch Engine"));
     int groupIndex = 0;
-    for (const TBatchButton &entry : Toolbar1Buttons) {
-        if (!entry.name) {
-            new TToolbarSep(Toolbar1);
-            continue;
-        }
-        auto *button = new TToolbarButton(Toolbar1);
-        button->setObjectName(QString::fromLatin1(entry.name));
-        button->SetDisplayMode(dmGlyphOnly);
-        button->SetGlyph(themeIcon(entry.themeIcon, entry.fallback, style()).pixmap(GlyphSide, GlyphSide).toImage());
-        BindToolbarButton(button, Command(QString::fromLatin1(entry.action)), QString::fromLatin1(entry.hint),
-                          groupIndex);
-    }
+    FillToolbar(Toolbar1, Toolbar1Buttons, [this](QAction *TBatchForm1::*action) { return this->*action; }, groupIndex);
     Toolbar1->ControlsChanged();
     Toolbar1->SetDockedTo(DockBar);
-}
-
-QAction *TBatchForm1::Command(const QString &name) const
-{
-    return findChild<QAction *>(name);
 }
 
 void TBatchForm1::SetCaptionGradient(TGradEnabled mode)
@@ -425,8 +409,7 @@ void TBatchForm1::setVisible(bool visible)
     // leave the toolkit with a place the window was not at: the menus then
     // dropped from the screen's corner until the window was moved.
     if (visible && isHidden()) {
-        setGeometry(Options.GetInt(WindowX), Options.GetInt(WindowY), Options.GetInt(WindowWidth),
-                    Options.GetInt(WindowHeight));
+        RestoreWindowPlace(*this, Options, BatchPlace);
         if (Options.GetInt(Maximised) != 0)
             setWindowState(windowState() | Qt::WindowMaximized);
     }
@@ -449,12 +432,7 @@ void TBatchForm1::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        Options.SetInt(WindowX, x());
-        Options.SetInt(WindowY, y());
-        Options.SetInt(WindowWidth, width());
-        Options.SetInt(WindowHeight, height());
-    }
+    StoreWindowPlace(*this, Options, BatchPlace);
     Options.SetInt(Maximised, (windowState() & Qt::WindowMaximized) ? 1 : 0);
     Options.SetInt(AudioFeedback, AudioCheckBox->isChecked() ? 1 : 0);
     Options.SetInt(ShowLog, m_logPanel->isHidden() ? 0 : 1);
@@ -777,7 +755,7 @@ LRESULT TBatchForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         // The box as it stands now, not as it was when the window last hid.
         return AudioCheckBox->isChecked() ? 1 : 0;
     case UM_QUERY_IGNORE_BROWSE_FILES:
-        return Command(QStringLiteral("Ignore1"))->isChecked() ? 1 : 0;
+        return Ignore1->isChecked() ? 1 : 0;
     case UM_RUN_BEGIN: {
         ProgressBar1->setRange(0, int(std::min<LPARAM>(lParam, INT32_MAX)));
         ProgressBar1->setValue(0);
@@ -981,18 +959,6 @@ void TBatchForm1::HelpToolClick()
 
 // ---- Control states ----------------------------------------------------------
 
-void TBatchForm1::enableCommand(const char *name, bool enabled)
-{
-    if (QAction *action = Command(QString::fromLatin1(name)))
-        action->setEnabled(enabled);
-}
-
-void TBatchForm1::checkCommand(const char *name, bool checked)
-{
-    if (QAction *action = Command(QString::fromLatin1(name)))
-        action->setChecked(checked);
-}
-
 void TBatchForm1::SetEngineButtons()
 {
     const bool adding = IsAdding();
@@ -1003,10 +969,10 @@ void TBatchForm1::SetEngineButtons()
     Button2->setText(paused ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
     const bool canPause = IsRunning() && !m_saving && !adding;
     Button2->setEnabled(canPause);
-    enableCommand("Start1", canStart && !adding && !IsRunning());
-    enableCommand("Stop1", paused && !adding);
-    enableCommand("Pause1", canPause && !paused);
-    enableCommand("Resume1", canPause && paused);
+    Start1->setEnabled(canStart && !adding && !IsRunning());
+    Stop1->setEnabled(paused && !adding);
+    Pause1->setEnabled(canPause && !paused);
+    Resume1->setEnabled(canPause && paused);
 }
 
 void TBatchForm1::UpdateEngineControls()
@@ -1024,28 +990,27 @@ void TBatchForm1::UpdateEngineControls()
         if (menu->menu() && menu->text() != QLatin1String("&Help"))
             menu->setEnabled(!adding);
     }
-    enableCommand("FullExpand1", !adding);
-    enableCommand("FullCollapse1", !adding);
-    enableCommand("Ignore1", !adding);
-    enableCommand("StopAdding1", adding && !m_stopAdding);
+    FullExpand1->setEnabled(!adding);
+    FullCollapse1->setEnabled(!adding);
+    Ignore1->setEnabled(!adding);
+    StopAdding1->setEnabled(adding && !m_stopAdding);
     const bool folderChosen = CPath(CString(DirectoryTreeView1->GetDirectory())).GetIsAbsolute();
-    enableCommand("Add1", idle && folderChosen);
-    enableCommand("AddRecursive1", idle && folderChosen);
+    Add1->setEnabled(idle && folderChosen);
+    AddRecursive1->setEnabled(idle && folderChosen);
     QTreeWidgetItem *selected = TreeView->currentItem();
-    enableCommand("OpenItem1", selected && !TBatchWorkList::IsVolumeNode(selected) && !adding);
-    enableCommand("Open1", idle);
-    enableCommand("Update1", idle);
-    enableCommand("Save1", !adding);
-    enableCommand("SaveAs1", !adding);
-    enableCommand("Remove1", idle && selected);
-    enableCommand("RemoveAll1", idle);
+    OpenItem1->setEnabled(selected && !TBatchWorkList::IsVolumeNode(selected) && !adding);
+    Open1->setEnabled(idle);
+    Update1->setEnabled(idle);
+    Save1->setEnabled(!adding);
+    SaveAs1->setEnabled(!adding);
+    Remove1->setEnabled(idle && selected);
+    RemoveAll1->setEnabled(idle);
     const bool logged = RichEdit1->LinesWritten() > 0;
-    enableCommand("SaveLog1", idle && logged);
-    enableCommand("ClearLog1", idle && logged);
-    checkCommand("ShowLog1", !m_logPanel->isHidden());
-    checkCommand("Toolbar1", !Toolbar1->isHidden());
-    if (QAction *priority = Command(QStringLiteral("Priority%1").arg(m_priority)))
-        priority->setChecked(true);
+    SaveLog1->setEnabled(idle && logged);
+    ClearLog1->setEnabled(idle && logged);
+    ShowLog1->setChecked(!m_logPanel->isHidden());
+    ShowToolbar1->setChecked(!Toolbar1->isHidden());
+    m_priorityItems[size_t(m_priority - 1)]->setChecked(true);
     AudioCheckBox->setEnabled(GeneralOptions && GeneralOptions->GetInt(TGeneralOptions::AudioFeedback) != 0 && !adding);
     if (!adding)
         UpdateProgressTexts();

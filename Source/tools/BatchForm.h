@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -61,8 +62,6 @@ public:
     bool IsAdding() const { return m_scan != nullptr; }
     bool IsPaused() const;
     const QString &StateFilePath() const { return m_stateFile; }
-    // The window's command whose action has this object name; null for none.
-    QAction *Command(const QString &name) const;
 
     // Adds the folder, or the folder and all below it, in slices on a timer;
     // answers at once. Nothing while a run or another add is going on.
@@ -102,6 +101,33 @@ public:
     TStringList RecentFiles;     // the lines of "Engine.txt"
     std::unique_ptr<TMenuItem> File1;
     TMenuItem *RecentMarker = nullptr;
+
+    // The commands' actions, shared by menu items and buttons.
+    QAction *Open1;
+    QAction *Save1;
+    QAction *SaveAs1;
+    QAction *Close1;
+    QAction *Start1;
+    QAction *Stop1;
+    QAction *Pause1;
+    QAction *Resume1;
+    QAction *Add1;
+    QAction *AddRecursive1;
+    QAction *Remove1;
+    QAction *RemoveAll1;
+    QAction *Ignore1;
+    QAction *StopAdding1;
+    QAction *ShowLog1;
+    QAction *SaveLog1;
+    QAction *ClearLog1;
+    QAction *OpenItem1;
+    QAction *Update1;
+    QAction *ShowToolbar1;   // the View menu's "Toolbar1" item, beside the toolbar of that name
+    QAction *FullExpand1;
+    QAction *FullCollapse1;
+    QAction *NewBrowser1;
+    QAction *Contents1;
+    QAction *Help1;
 
     // Commands.
     void Open1Click();
@@ -158,8 +184,6 @@ private:
     void SetEngineButtons();
     void UpdateProgressTexts();
     void updateCaption();
-    void enableCommand(const char *name, bool enabled);
-    void checkCommand(const char *name, bool checked);
 
     std::unique_ptr<CMessageWindow> m_messages;
     std::unique_ptr<TBatchFolderScan> m_scan;      // while a folder is being added
@@ -169,6 +193,7 @@ private:
     QString m_folderInHand;      // between the engine's folder begin and end
     int64_t m_createdInFolder = 0;   // thumbnails of the folder in hand that the run built and loaded
     int m_priority = 3;
+    std::array<QAction *, 5> m_priorityItems{};   // by priority - 1, in m_priorities
     bool m_saving = false;       // between the engine's browse-file save messages
     bool m_stopAdding = false;
     QElapsedTimer m_runClock;    // from the run's start

@@ -6,6 +6,8 @@
 #include <Source/engine/ImageSignature.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/Thumbnail.h>
+#include <Source/windows/DialogParts.h>
+#include <Source/windows/WindowPlacement.h>
 #include <lib/Application.h>
 #include <lib/ProductInfo.h>
 #include <lib/WaitCursor.h>
@@ -29,6 +31,8 @@
 #include <algorithm>
 
 namespace {
+
+constexpr TWindowPlaceOptions FindSimilarPlace{TFindSimilarForm1::WindowX, TFindSimilarForm1::WindowY};
 
 const QString FindSimilarSection = QStringLiteral("Find Similar");
 constexpr int DefaultWidth = 420;
@@ -153,17 +157,11 @@ void TFindSimilarForm1::createControls()
     grid->addWidget(ResultLabel, 1, 1);
 
     auto *buttons = new QHBoxLayout;
-    const auto makeButton = [&](const char *name, const char *caption) {
-        auto *button = new QPushButton(QString::fromUtf8(caption), this);
-        button->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(button);
-        return button;
-    };
     buttons->addStretch(1);
-    FindButton = makeButton("FindButton", "&Find");
-    CloseButton = makeButton("CloseButton", "&Close");
-    HelpButton = makeButton("HelpButton", "&Help");
-    FindButton->setDefault(true);
+    const TFindButtons made = MakeFindButtons(this, buttons);
+    FindButton = made.find;
+    CloseButton = made.close;
+    HelpButton = made.help;
     grid->addLayout(buttons, 3, 1);
     grid->setRowStretch(2, 1);
 
@@ -270,7 +268,7 @@ void TFindSimilarForm1::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    move(Options.GetInt(WindowX), Options.GetInt(WindowY));
+    RestoreWindowPlace(*this, Options, FindSimilarPlace);
     CheckBox1->setChecked(Options.GetInt(ClearSelection) != 0);
     CheckBox3->setChecked(Options.GetInt(MoveSelection) != 0);
     CheckBox2->setChecked(Options.GetInt(IncreaseThreshold) != 0);
@@ -285,10 +283,7 @@ void TFindSimilarForm1::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        Options.SetInt(WindowX, x());
-        Options.SetInt(WindowY, y());
-    }
+    StoreWindowPlace(*this, Options, FindSimilarPlace);
     Options.SetInt(ClearSelection, CheckBox1->isChecked() ? 1 : 0);
     Options.SetInt(MoveSelection, CheckBox3->isChecked() ? 1 : 0);
     Options.SetInt(IncreaseThreshold, CheckBox2->isChecked() ? 1 : 0);
@@ -299,18 +294,7 @@ void TFindSimilarForm1::hideEvent(QHideEvent *event)
 
 void TFindSimilarForm1::keyPressEvent(QKeyEvent *event)
 {
-    const bool closes = (event->key() == Qt::Key_F && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
-                        || (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier);
-    if (closes) {
-        CloseButtonClick();
-        return;
-    }
-    // Find is the default button: Enter wherever the focus is, as in a dialog.
-    const bool finds = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-                       && event->modifiers() == Qt::NoModifier && FindButton->isEnabled();
-    if (finds) {
-        FindButtonClick();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!PressFindWindowButton(*event, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_F,
+                               {FindButton, CloseButton, HelpButton}))
+        QWidget::keyPressEvent(event);
 }

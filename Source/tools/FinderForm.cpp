@@ -3,6 +3,8 @@
 #include <Source/Glob.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/Thumbnail.h>
+#include <Source/windows/DialogParts.h>
+#include <Source/windows/WindowPlacement.h>
 #include <lib/Application.h>
 #include <lib/ProductInfo.h>
 #include <lib/SafeRegIniFile.h>
@@ -26,6 +28,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr TWindowPlaceOptions FinderPlace{TFinderForm1::Left, TFinderForm1::Top};
 
 // The options' section, which the history shares.
 const QString FinderSection = QStringLiteral("Finder");
@@ -115,16 +119,10 @@ void TFinderForm1::createControls()
     grid->addWidget(ResultLabel, 2, 0, 1, 2);
 
     auto *buttons = new QVBoxLayout;
-    const auto makeButton = [&](const char *name, const char *caption) {
-        auto *button = new QPushButton(QString::fromUtf8(caption), this);
-        button->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(button);
-        return button;
-    };
-    FindButton = makeButton("FindButton", "&Find");
-    CloseButton = makeButton("CloseButton", "&Close");
-    HelpButton = makeButton("HelpButton", "&Help");
-    FindButton->setDefault(true);
+    const TFindButtons made = MakeFindButtons(this, buttons);
+    FindButton = made.find;
+    CloseButton = made.close;
+    HelpButton = made.help;
     buttons->addStretch(1);
     grid->addLayout(buttons, 0, 2, 3, 1);
 
@@ -226,13 +224,11 @@ void TFinderForm1::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    RestoreWindowPlace(*this, Options, FinderPlace);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QPoint place(Options.GetInt(Left), Options.GetInt(Top));
-    const bool offScreen = place.x() < 0 || place.y() < 0 || place.x() + width() > screen.width()
-                           || place.y() + height() > screen.height();
+    const bool offScreen = x() < 0 || y() < 0 || x() + width() > screen.width() || y() + height() > screen.height();
     if (offScreen)
-        place = QPoint((screen.width() - width()) / 2, (screen.height() - height()) / 2);
-    move(place);
+        move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
     for (int option = MatchCase; option <= IncludeBasket; ++option)
         optionCheck(option)->setChecked(Options.GetInt(option) != 0);
     PatternCombo->setFocus();
@@ -243,10 +239,7 @@ void TFinderForm1::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        Options.SetInt(Left, x());
-        Options.SetInt(Top, y());
-    }
+    StoreWindowPlace(*this, Options, FinderPlace);
     for (int option = MatchCase; option <= IncludeBasket; ++option)
         Options.SetInt(option, optionCheck(option)->isChecked() ? 1 : 0);
     Options.Save();
@@ -254,18 +247,6 @@ void TFinderForm1::hideEvent(QHideEvent *event)
 
 void TFinderForm1::keyPressEvent(QKeyEvent *event)
 {
-    const bool closes = (event->key() == Qt::Key_F && event->modifiers() == Qt::ControlModifier)
-                        || (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier);
-    if (closes) {
-        CloseButtonClick();
-        return;
-    }
-    // Find is the default button: Enter wherever the focus is, as in a dialog.
-    const bool finds = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-                       && event->modifiers() == Qt::NoModifier && FindButton->isEnabled();
-    if (finds) {
-        FindButtonClick();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!PressFindWindowButton(*event, Qt::ControlModifier | Qt::Key_F, {FindButton, CloseButton, HelpButton}))
+        QWidget::keyPressEvent(event);
 }

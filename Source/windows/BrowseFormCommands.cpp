@@ -28,20 +28,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPointer>
 #include <QStyle>
 
 #include <optional>
 
 namespace {
-
-constexpr int GlyphSide = 16;
 
 // The sort properties of folder option 11, in tag order.
 const char *const SortPropertyCaptions[] = {
@@ -54,18 +50,8 @@ const char *const SortPropertyKeys[] = {
 const char *const PriorityCaptions[] = {"H&ighest", "Hi&gher", "&Normal", "Lo&wer", "L&owest"};
 const char *const ShortcutViewCaptions[] = {"&Large Icons", "S&mall Icons", "&List", "&Details"};
 
-// A toolbar button: the action it shares with its menu item, its two-part
-// hint (the short text, a bar, the long text) and its glyph.
-struct TToolButtonEntry
-{
-    const char *name;
-    const char *action;
-    const char *hint;
-    const char *themeIcon;
-    QStyle::StandardPixmap fallback;
-};
-
-const TToolButtonEntry ToolBar1Buttons[] = {
+// The toolbar buttons, each giving the action it shares with its menu item.
+const TToolbarEntry<const char *> ToolBar1Buttons[] = {
     {"OpenFolderTool", "OpenFolder1", "Open Folder|Opens a folder chosen from a tree of the drives.", "folder-open", QStyle::SP_DirOpenIcon},
     {"UpOneLevelTool", "UpOneLevel1", "Up One Level|Opens the folder that holds this one.", "go-up", QStyle::SP_FileDialogToParent},
     {"SaveTool", "Save1", "Save|Saves the thumbnails of this folder in its browse file.", "document-save", QStyle::SP_DialogSaveButton},
@@ -91,7 +77,7 @@ const TToolButtonEntry ToolBar1Buttons[] = {
     {"AboutTool", "About1", "About|Shows the program's version and makers.", "help-about", QStyle::SP_MessageBoxInformation},
 };
 
-const TToolButtonEntry ToolBar2Buttons[] = {
+const TToolbarEntry<const char *> ToolBar2Buttons[] = {
     {"OpenTool", "Open1", "Open|Opens the selected images.", "document-open", QStyle::SP_DialogOpenButton},
     {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
     {"CutTool", "Cut1", "Cut|Puts the selected images on the clipboard, to be moved by Paste.", "edit-cut", QStyle::SP_DialogDiscardButton},
@@ -111,23 +97,6 @@ const TToolButtonEntry ToolBar2Buttons[] = {
     {"InvertSelectionTool", "InvertSelection1", "Invert Selection|Selects the thumbnails that are not selected, and only those.", "object-flip-horizontal", QStyle::SP_BrowserReload},
 };
 
-// A strip of two glyphs, up and disabled, from the desktop's icon theme, or
-// from the style when the theme has none.
-QImage ToolGlyph(const TToolButtonEntry &entry, const QStyle *style)
-{
-    QIcon icon = QIcon::fromTheme(QString::fromLatin1(entry.themeIcon));
-    if (icon.isNull())
-        icon = QIcon::fromTheme(QString::fromLatin1(entry.themeIcon) + QStringLiteral("-symbolic"));
-    if (icon.isNull())
-        icon = style->standardIcon(entry.fallback);
-    QImage strip(2 * GlyphSide, GlyphSide, QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
-    QPainter canvas(&strip);
-    canvas.drawPixmap(0, 0, icon.pixmap(GlyphSide, GlyphSide, QIcon::Normal));
-    canvas.drawPixmap(GlyphSide, 0, icon.pixmap(GlyphSide, GlyphSide, QIcon::Disabled));
-    return strip.convertToFormat(QImage::Format_ARGB32);
-}
-
 // The clipboard's answer, forgotten whenever the clipboard changes.
 std::optional<bool> s_fileListOnClipboard;
 
@@ -141,7 +110,9 @@ bool TBrowseForm1::FileListOnClipboard()
     if (watched != clipboard) {
         watched = clipboard;
         s_fileListOnClipboard.reset();
-        QObject::connect(clipboard, &QClipboard::dataChanged, [] { s_fileListOnClipboard.reset(); });
+        // The answer is every window's, so the connection lives as long as the
+        // clipboard, not as long as the window that asked first.
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { s_fileListOnClipboard.reset(); });
     }
     if (!s_fileListOnClipboard)
         s_fileListOnClipboard = TZILOClipboardStringList().IsDataAvailable();
@@ -430,19 +401,8 @@ void TBrowseForm1::createToolbars()
     // The toggle buttons take groups 1, 2, ... in table order, one each.
     int groupIndex = 0;
     auto fill = [this, &groupIndex](TDockToolbar *toolbar, const auto &entries) {
-        for (const TToolButtonEntry &entry : entries) {
-            if (!entry.name) {
-                new TToolbarSep(toolbar);
-                continue;
-            }
-            QAction *action = Command(QString::fromLatin1(entry.action));
-            auto *button = new TToolbarButton(toolbar);
-            button->setObjectName(QString::fromLatin1(entry.name));
-            button->SetDisplayMode(dmGlyphOnly);
-            button->SetGlyph(ToolGlyph(entry, style()));
-            button->SetNumGlyphs(2);
-            BindToolbarButton(button, action, QString::fromLatin1(entry.hint), groupIndex);
-        }
+        FillToolbar(toolbar, entries, [this](const char *action) { return Command(QString::fromLatin1(action)); },
+                    groupIndex);
         toolbar->ControlsChanged();
     };
     ToolBar1 = new TDockToolbar(this);

@@ -2,10 +2,13 @@
 
 #include <platform/StringList.h>
 
+#include <QBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 QToolButton *MakeDialogTool(QWidget *parent, const char *name, const char *iconName,
@@ -43,4 +46,32 @@ void SetMemoLines(QPlainTextEdit &memo, const TStrings &lines)
 bool HasMemoLines(const QPlainTextEdit &memo)
 {
     return !memo.document()->isEmpty();
+}
+
+TFindButtons MakeFindButtons(QWidget *window, QBoxLayout *layout)
+{
+    const auto makeButton = [&](const char *name, const char *caption) {
+        auto *button = new QPushButton(QString::fromUtf8(caption), window);
+        button->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(button);
+        return button;
+    };
+    const TFindButtons buttons{makeButton("FindButton", "&Find"), makeButton("CloseButton", "&Close"),
+                               makeButton("HelpButton", "&Help")};
+    buttons.find->setDefault(true);
+    return buttons;
+}
+
+bool PressFindWindowButton(const QKeyEvent &event, QKeyCombination closeKey, const TFindButtons &buttons)
+{
+    const QKeyCombination key = event.keyCombination();
+    if (key == closeKey || key == QKeyCombination(Qt::Key_Escape)) {
+        buttons.close->click();
+        return true;
+    }
+    const bool enter = key == QKeyCombination(Qt::Key_Return) || key == QKeyCombination(Qt::Key_Enter);
+    if (!enter || !buttons.find->isEnabled())
+        return false;
+    buttons.find->click();
+    return true;
 }

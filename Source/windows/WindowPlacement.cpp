@@ -1,5 +1,6 @@
 #include "WindowPlacement.h"
 
+#include <lib/Options.h>
 #include <platform/SystemMetrics.h>
 
 #include <QApplication>
@@ -41,4 +42,26 @@ QPoint CascadedPlace(const QWidget &window)
     }
     const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     return CascadedPlace(window.geometry(), taken, GetSystemMetrics(SM_CYCAPTION), screen->availableGeometry());
+}
+
+void RestoreWindowPlace(QWidget &window, const TOptions &options, const TWindowPlaceOptions &place)
+{
+    const QPoint topLeft(options.GetInt(place.left), options.GetInt(place.top));
+    if (place.width == TWindowPlaceOptions::None) {
+        window.move(topLeft);
+        return;
+    }
+    window.setGeometry(QRect(topLeft, QSize(options.GetInt(place.width), options.GetInt(place.height))));
+}
+
+void StoreWindowPlace(const QWidget &window, TOptions &options, const TWindowPlaceOptions &place)
+{
+    if (window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    options.SetInt(place.left, window.x());
+    options.SetInt(place.top, window.y());
+    if (place.width == TWindowPlaceOptions::None)
+        return;
+    options.SetInt(place.width, window.width());
+    options.SetInt(place.height, window.height());
 }

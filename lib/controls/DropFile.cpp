@@ -7,6 +7,18 @@
 #include <QUrl>
 #include <QWidget>
 
+void SetDraggedFiles(QMimeData &data, const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths) {
+        const std::string url = FileUrlFromWindows(path.toStdString());
+        if (!url.empty())
+            urls << QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
+    }
+    data.setData(ZiloFilesMimeType, paths.join(QStringLiteral("\r\n")).toUtf8());
+    data.setUrls(urls);
+}
+
 // Keeps the widget's own wish to take drops (a window may take the program's
 // own drags itself) apart from ours.
 static const char *const OwnAcceptDropsProperty = "ziloOwnAcceptDrops";

@@ -12,6 +12,11 @@ class QWidget;
 // CR LF between them, beside the local URLs other programs read.
 inline const QString ZiloFilesMimeType = QStringLiteral("application/x-zilo-files");
 
+// Gives data the files at paths, Windows paths, as the program's own drag:
+// its list in ZiloFilesMimeType and, for other programs, the files' local
+// URLs, in order. A path on no drive has no URL.
+void SetDraggedFiles(QMimeData &data, const QStringList &paths);
+
 // Makes a widget accept files dropped from other programs (the desktop, a file
 // manager) and reports each one through OnDropFile, in order. Only local file
 // URLs count, as Windows paths on the drive table's drives; other URLs, files

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <lib/AviIO.h>
+#include <lib/Limits.h>
 #include <platform/Exception.h>
 #include <platform/Sound.h>
 #include <platform/Stream.h>
@@ -37,8 +38,6 @@ using Clock = std::chrono::steady_clock;
 // FFmpeg open another file or reach the network.
 constexpr char AllowedFormats[] = "avi,mpeg,mpegts,mpegvideo";
 constexpr char AllowedProtocols[] = "file";
-// As for every image decoder.
-constexpr int64_t MaxFramePixels = int64_t(1) << 28;
 // Sound packets read ahead of the sound thread; beyond this a packet is
 // dropped, so that no stream can make the queue grow without bound.
 constexpr size_t MaxQueuedSoundPackets = 1024;
@@ -118,7 +117,7 @@ public:
         m_stream = m_format->streams[m_streamIndex];
         const AVCodecParameters *parameters = m_stream->codecpar;
         if (parameters->width <= 0 || parameters->height <= 0
-            || int64_t(parameters->width) * parameters->height > MaxFramePixels)
+            || uint64_t(parameters->width) * uint64_t(parameters->height) > MaxImagePixels)
             return false;
         m_decoder = avcodec_alloc_context3(codec);
         if (!m_decoder || avcodec_parameters_to_context(m_decoder, parameters) < 0)

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QEnterEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -588,4 +589,37 @@ void BindToolbarButton(TToolbarButton *button, QAction *action, const QString &h
     };
     QObject::connect(action, &QAction::changed, button, follow);
     follow();
+}
+
+QImage ToolbarGlyph(const char *themeIcon, QStyle::StandardPixmap fallback, const QStyle &style)
+{
+    constexpr int side = 16;
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeIcon));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QString::fromLatin1(themeIcon) + QStringLiteral("-symbolic"));
+    if (icon.isNull())
+        icon = style.standardIcon(fallback);
+    // Drawn into a strip of a fixed size: on a high-density screen the icon's
+    // pixmap has more pixels than the 16 by 16 the button lays out.
+    QImage strip(2 * side, side, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter canvas(&strip);
+    canvas.drawPixmap(0, 0, icon.pixmap(side, side, QIcon::Normal));
+    canvas.drawPixmap(side, 0, icon.pixmap(side, side, QIcon::Disabled));
+    canvas.end();
+    return strip.convertToFormat(QImage::Format_ARGB32);
+}
+
+void AddToolbarEntry(TDockToolbar *toolbar, const TToolbarEntry<QAction *> &entry, int &groupIndex)
+{
+    if (!entry.name) {
+        new TToolbarSep(toolbar);
+        return;
+    }
+    auto *button = new TToolbarButton(toolbar);
+    button->setObjectName(QString::fromLatin1(entry.name));
+    button->SetDisplayMode(dmGlyphOnly);
+    button->SetGlyph(ToolbarGlyph(entry.themeIcon, entry.fallback, *toolbar->style()));
+    button->SetNumGlyphs(2);
+    BindToolbarButton(button, entry.action, QString::fromLatin1(entry.hint), groupIndex);
 }

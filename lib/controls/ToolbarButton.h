@@ -3,9 +3,11 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -212,3 +214,36 @@ class QAction;
 // same status text when it has none of its own. A checkable action's button
 // takes the next group after groupIndex, one that may be all up.
 void BindToolbarButton(TToolbarButton *button, QAction *action, const QString &hint, int &groupIndex);
+
+// One row of a toolbar's table, which stays beside its window as data. A row
+// without a name is a separator.
+template <typename ActionKey>
+struct TToolbarEntry
+{
+    const char *name;                  // the button's object name
+    ActionKey action;                  // how the window finds the command the button gives
+    const char *hint;                  // "tool tip|status text"
+    const char *themeIcon;             // the glyph's name in the desktop's icon theme
+    QStyle::StandardPixmap fallback;   // the style's glyph, where the theme has none
+};
+
+// A strip of two glyphs of 16 pixels, up and disabled, as the icon shows
+// them: themeIcon from the desktop's icon theme, else its symbolic form (a
+// theme may have only that), else style's fallback.
+QImage ToolbarGlyph(const char *themeIcon, QStyle::StandardPixmap fallback, const QStyle &style);
+
+// Adds entry to toolbar: a separator, or a glyph-only button with
+// ToolbarGlyph's strip, bound to entry.action by BindToolbarButton.
+void AddToolbarEntry(TDockToolbar *toolbar, const TToolbarEntry<QAction *> &entry, int &groupIndex);
+
+// Adds every entry to toolbar in table order; actionOf gives the action an
+// entry's key names. Toggle buttons take the groups after groupIndex. The
+// caller calls ControlsChanged once the toolbar holds all it will.
+template <typename ActionKey, size_t N, typename ActionOf>
+void FillToolbar(TDockToolbar *toolbar, const TToolbarEntry<ActionKey> (&entries)[N], ActionOf actionOf, int &groupIndex)
+{
+    for (const TToolbarEntry<ActionKey> &entry : entries) {
+        QAction *action = entry.name ? actionOf(entry.action) : nullptr;
+        AddToolbarEntry(toolbar, {entry.name, action, entry.hint, entry.themeIcon, entry.fallback}, groupIndex);
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <lib/Limits.h>
 #include <platform/GlobalMemory.h>
 #include <platform/Types.h>
 
@@ -24,7 +25,7 @@ using HIMGDEST = ImgDestObject *;
 // A colour as Windows packs it: red | green << 8 | blue << 16.
 using COLORREF = DWORD;
 
-constexpr uint64_t ImgMaxPixels = uint64_t(1) << 28;
+constexpr uint64_t ImgMaxPixels = MaxImagePixels;
 
 // Content guesses of ImgGuessFileType.
 enum ImgFileType : uint32_t {

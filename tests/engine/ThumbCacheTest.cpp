@@ -3,6 +3,8 @@
 #include <Source/engine/ZiloOptions.h>
 
 #include <filesystem>
+#include <future>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -262,6 +264,49 @@ TEST_F(ThumbCacheTest, AListOfARunHoldsCachedRecordsOfItsOwn)
     EXPECT_EQ(run.Count(), 0);
     EXPECT_EQ(run.Find("C:\\Pics\\a.jpg"), nullptr);
     EXPECT_EQ(ThumbBitmapCache.Count(), 2);
+}
+
+// A list whose records a test lists as a subclass would.
+class TListedHashedList : public CThumbBitmapHashedList
+{
+public:
+    using CThumbBitmapHashedList::records;
+};
+
+// Lists list's records while another thread holds its lock.
+void listWhileAnotherThreadHolds(TListedHashedList &list)
+{
+    std::promise<void> entered;
+    std::promise<void> done;
+    std::thread holder([&] {
+        CSingleLock held(list.Lock());
+        entered.set_value();
+        done.get_future().wait();
+    });
+    entered.get_future().wait();
+    list.records();
+    done.set_value();
+    holder.join();
+}
+
+TEST(ThumbCacheDeathTest, ListingRecordsWithoutTheLockEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct
+    {
+        const char *name;
+        void (*list)(TListedHashedList &);
+    } rows[] = {
+        {"no thread holds it", [](TListedHashedList &list) { list.records(); }},
+        {"another thread holds it", listWhileAnotherThreadHolds},
+    };
+    for (const auto &row : rows) {
+        TListedHashedList list;
+        EXPECT_DEATH(row.list(list), "records called without the list's lock") << row.name;
+    }
+    TListedHashedList list;
+    CSingleLock held(list.Lock());
+    EXPECT_TRUE(list.records().empty());
 }
 
 } // namespace

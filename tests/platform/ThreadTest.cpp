@@ -9,6 +9,7 @@
 #include <future>
 #include <latch>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -184,4 +185,44 @@ TEST(CCriticalSection, IsReentrantAndExcludesOtherThreads)
     }
     auto other = std::async(std::launch::async, [&lock] { return lock.TryEnter(); });
     EXPECT_FALSE(other.get());
+}
+
+TEST(CCriticalSection, KnowsWhetherThisThreadHoldsIt)
+{
+    const struct
+    {
+        const char *name;
+        void (*steps)(CCriticalSection &);
+        bool held;
+    } rows[] = {
+        {"never entered", [](CCriticalSection &) {}, false},
+        {"entered", [](CCriticalSection &lock) { lock.Enter(); }, true},
+        {"taken by a try", [](CCriticalSection &lock) { lock.TryEnter(); }, true},
+        {"entered twice, left once", [](CCriticalSection &lock) { lock.Enter(); lock.Enter(); lock.Leave(); }, true},
+        {"entered twice, left twice",
+         [](CCriticalSection &lock) { lock.Enter(); lock.Enter(); lock.Leave(); lock.Leave(); }, false},
+    };
+    for (const auto &row : rows) {
+        CCriticalSection lock;
+        row.steps(lock);
+        EXPECT_EQ(lock.IsHeldByThisThread(), row.held) << row.name;
+        while (lock.IsHeldByThisThread())
+            lock.Leave();
+    }
+}
+
+TEST(CCriticalSection, HeldByAnotherThreadIsNotHeldByThisOne)
+{
+    CCriticalSection lock;
+    std::promise<void> entered;
+    std::promise<void> done;
+    std::thread holder([&] {
+        CSingleLock held(lock);
+        entered.set_value();
+        done.get_future().wait();
+    });
+    entered.get_future().wait();
+    EXPECT_FALSE(lock.IsHeldByThisThread());
+    done.set_value();
+    holder.join();
 }

@@ -332,21 +332,20 @@ TEST_F(BasketFormTest, TheFourViewStylesShowTheSameRowsAndTheStyleIsKept)
     form->AddFile(TImageHandler(a, true));
     struct Case
     {
-        const char *command;
+        QAction *command;
         QWidget *shownView;
         QListView::ViewMode mode;
         QListView::Flow flow;
     };
     const Case cases[] = {
-        {"LargeIcons1", form->IconView, QListView::IconMode, QListView::LeftToRight},
-        {"SmallIcons1", form->IconView, QListView::ListMode, QListView::LeftToRight},
-        {"List1", form->IconView, QListView::ListMode, QListView::TopToBottom},
-        {"Details1", form->ReportView, QListView::ListMode, QListView::TopToBottom},
+        {form->LargeIcons1, form->IconView, QListView::IconMode, QListView::LeftToRight},
+        {form->SmallIcons1, form->IconView, QListView::ListMode, QListView::LeftToRight},
+        {form->List1, form->IconView, QListView::ListMode, QListView::TopToBottom},
+        {form->Details1, form->ReportView, QListView::ListMode, QListView::TopToBottom},
     };
     for (const Case &test : cases) {
-        SCOPED_TRACE(test.command);
-        QAction *command = form->Command(QString::fromLatin1(test.command));
-        ASSERT_NE(command, nullptr);
+        QAction *command = test.command;
+        SCOPED_TRACE(command->objectName().toStdString());
         command->trigger();
         EXPECT_TRUE(command->isChecked());
         EXPECT_EQ(form->ListView->currentWidget(), test.shownView);
@@ -357,9 +356,9 @@ TEST_F(BasketFormTest, TheFourViewStylesShowTheSameRowsAndTheStyleIsKept)
         }
         EXPECT_EQ(form->CurrentView()->model()->index(0, 0).data().toString(), QStringLiteral("a.jpg"));
     }
-    EXPECT_EQ(form->Command("SmallIcons1")->shortcut(), QKeySequence(Qt::Key_F10));
+    EXPECT_EQ(form->SmallIcons1->shortcut(), QKeySequence(Qt::Key_F10));
 
-    form->Command("List1")->trigger();
+    form->List1->trigger();
     form->hide();
     TBasketForm1 again;
     again.show();
@@ -517,9 +516,10 @@ TEST_F(BasketFormTest, CommandsFollowTheRowsAndTheSelection)
     const CPath b = writeJpegFile("Pics/b.jpg", 40, 30);
     TBasketForm1 *form = basket();
     form->show();
-    const char *const bySelection[] = {"Open1", "OpenBrowser1", "Cut1", "Copy1", "Delete1", "CopyTo1", "MoveTo1",
-                                       "Remove1", "Rename1", "Properties1", "SelectNone1"};
-    const char *const byRows[] = {"SelectAll1", "InvertSelection1", "RemoveAll1"};
+    QAction *const bySelection[] = {form->Open1,   form->OpenBrowser1, form->Cut1,    form->Copy1,
+                                    form->Delete1, form->CopyTo1,      form->MoveTo1, form->Remove1,
+                                    form->Rename1, form->Properties1,  form->SelectNone1};
+    QAction *const byRows[] = {form->SelectAll1, form->InvertSelection1, form->RemoveAll1};
     struct Case
     {
         int rows;
@@ -535,13 +535,13 @@ TEST_F(BasketFormTest, CommandsFollowTheRowsAndTheSelection)
         if (test.selected)
             form->SelectAll1Click();
         form->UpdateCommandStates();
-        for (const char *name : bySelection)
-            EXPECT_EQ(form->Command(name)->isEnabled(), test.selected) << name;
-        for (const char *name : byRows)
-            EXPECT_EQ(form->Command(name)->isEnabled(), test.rows > 0) << name;
-        EXPECT_TRUE(form->Command("Close1")->isEnabled());
-        EXPECT_FALSE(form->Command("Help1")->isEnabled()) << "no help file";
-        EXPECT_TRUE(form->Command("Details1")->isChecked());
+        for (const QAction *action : bySelection)
+            EXPECT_EQ(action->isEnabled(), test.selected) << action->objectName().toStdString();
+        for (const QAction *action : byRows)
+            EXPECT_EQ(action->isEnabled(), test.rows > 0) << action->objectName().toStdString();
+        EXPECT_TRUE(form->Close1->isEnabled());
+        EXPECT_FALSE(form->Help1->isEnabled()) << "no help file";
+        EXPECT_TRUE(form->Details1->isChecked());
     }
 }
 

@@ -93,9 +93,9 @@ TEST_F(BatchFormTest, StopAddingCanBePressedWhileATreeIsAddedAndEndsTheAdd)
     form.show();
     form.ScanVolume(CPath("D:\\Tree"), true);
     ASSERT_TRUE(form.IsAdding());
-    QAction *stop = form.Command("StopAdding1");
+    QAction *stop = form.StopAdding1;
     EXPECT_TRUE(stop->isEnabled());
-    EXPECT_FALSE(form.Command("Add1")->isEnabled());
+    EXPECT_FALSE(form.Add1->isEnabled());
     EXPECT_FALSE(form.Button1->isEnabled());
     // The window answers between slices: the press is taken while adding.
     ASSERT_TRUE(runUntil([&] { return form.TreeView->ImageTotal() > 0; }));
@@ -131,7 +131,7 @@ TEST_F(BatchFormTest, ARunBuildsEveryFolderLogsItAndMarksEveryFile)
                                   form.TreeView->topLevelItem(0)->child(1)->child(0)})
         EXPECT_EQ(TBatchWorkList::ImageOf(file), biLoaded);
     EXPECT_EQ(form.windowTitle().toStdString(), std::string("Batch Engine (Untitled)") + CaptionSuffix);
-    EXPECT_TRUE(form.Command("SaveLog1")->isEnabled());
+    EXPECT_TRUE(form.SaveLog1->isEnabled());
 
     // A second run covers every file again, from the browse files now.
     form.RichEdit1->ClearLog();
@@ -154,7 +154,7 @@ TEST_F(BatchFormTest, ARerunThatIgnoresBrowseFilesCountsOnlyTheThumbnailsItBuilt
 
     // The cache holds the three built: the rerun finds them there.
     form.RichEdit1->ClearLog();
-    form.Command("Ignore1")->setChecked(true);
+    form.Ignore1->setChecked(true);
     form.StartEngine();
     ASSERT_TRUE(runUntil([&] { return !form.IsRunning(); }));
     const QStringList lines = logLines(form);

@@ -110,6 +110,45 @@ TEST(TDropFile, ReportsEachLocalFileAsAWindowsPathInOrder)
     EXPECT_EQ(recorder.files, expected);
 }
 
+// The local files that data's URLs name, as another program reads them.
+QStringList localFiles(const QMimeData &data)
+{
+    QStringList files;
+    for (const QUrl &url : data.urls())
+        files << url.toLocalFile();
+    return files;
+}
+
+TEST(SetDraggedFiles, GivesTheListAndEachFilesLocalUrl)
+{
+    mapTestFolderAsP();
+    const QString host = QString::fromStdString(TestHostFolder());
+    const struct
+    {
+        const char *name;
+        QString path;
+        QString hostFile;   // empty: no URL
+    } rows[] = {
+        {"spaces and letters beyond ASCII", QString::fromUtf8("P:\\\u00c9t\u00e9 2024\\na\u00efve \u00fc.jpg"),
+         host + QString::fromUtf8("/\u00c9t\u00e9 2024/na\u00efve \u00fc.jpg")},
+        {"URL delimiters in a name", QStringLiteral("P:\\50% #1?.jpg"), host + QStringLiteral("/50% #1?.jpg")},
+        {"a character Windows forbids", QStringLiteral("P:\\a\uF03A b.jpg"), host + QStringLiteral("/a: b.jpg")},
+        {"on no drive", QStringLiteral("Q:\\x.jpg"), QString()},
+    };
+    for (const auto &row : rows) {
+        QMimeData data;
+        SetDraggedFiles(data, {row.path});
+        EXPECT_EQ(QString::fromUtf8(data.data(ZiloFilesMimeType)), row.path) << row.name;
+        const QStringList expected = row.hostFile.isEmpty() ? QStringList() : QStringList{row.hostFile};
+        EXPECT_EQ(localFiles(data), expected) << row.name;
+    }
+    // Several files: the list is CR LF separated, and the URLs are in its order.
+    QMimeData data;
+    SetDraggedFiles(data, {QStringLiteral("P:\\b.jpg"), QStringLiteral("P:\\a.jpg")});
+    EXPECT_EQ(data.data(ZiloFilesMimeType), QByteArray("P:\\b.jpg\r\nP:\\a.jpg"));
+    EXPECT_EQ(localFiles(data), QStringList({host + QStringLiteral("/b.jpg"), host + QStringLiteral("/a.jpg")}));
+}
+
 TEST(TDropFile, SkipsWhatIsNotALocalFileOnADrive)
 {
     mapTestFolderAsP();

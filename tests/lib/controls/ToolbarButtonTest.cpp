@@ -5,12 +5,18 @@
 #include <platform/Exception.h>
 #include <platform/SystemMetrics.h>
 
+#include "../../TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QWidget>
 
 #include <memory>
@@ -345,5 +351,83 @@ TEST(ToolbarButton, DropdownMenuOpensBelowOrBesideTheButtonByItsDock)
             break;
         }
         menu.hide();
+    }
+}
+
+namespace {
+
+// A small icon theme of its own in the test folder, current while it lives:
+// "zilo-plain" in red and, of "zilo-symbolic", only the symbolic form, in blue.
+class TestIconTheme
+{
+public:
+    TestIconTheme()
+    {
+        const QString root = QString::fromStdString(TestHostFolder()) + QStringLiteral("/icons");
+        const QString theme = root + QStringLiteral("/ZiloTest");
+        QDir().mkpath(theme + QStringLiteral("/16x16/actions"));
+        QFile index(theme + QStringLiteral("/index.theme"));
+        EXPECT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=ZiloTest\nDirectories=16x16/actions\n\n"
+                    "[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        writeIcon(theme + QStringLiteral("/16x16/actions/zilo-plain.png"), Qt::red);
+        writeIcon(theme + QStringLiteral("/16x16/actions/zilo-symbolic-symbolic.png"), Qt::blue);
+        QIcon::setThemeSearchPaths({root});
+        QIcon::setThemeName(QStringLiteral("ZiloTest"));
+    }
+    ~TestIconTheme()
+    {
+        QIcon::setThemeSearchPaths(m_searchPaths);
+        QIcon::setThemeName(m_name);
+    }
+    TestIconTheme(const TestIconTheme &) = delete;
+    TestIconTheme &operator=(const TestIconTheme &) = delete;
+
+    // The icon of a glyph file written by the constructor.
+    static QIcon fileIcon(const char *name)
+    {
+        return QIcon(QString::fromStdString(TestHostFolder()) + QStringLiteral("/icons/ZiloTest/16x16/actions/")
+                     + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
+
+private:
+    static void writeIcon(const QString &path, Qt::GlobalColor colour)
+    {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(path));
+    }
+
+    const QStringList m_searchPaths = QIcon::themeSearchPaths();
+    const QString m_name = QIcon::themeName();
+};
+
+QImage asArgb(const QPixmap &pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST(ToolbarGlyph, TakesTheThemesGlyphItsSymbolicFormOrTheStyles)
+{
+    const TestIconTheme theme;
+    const QStyle &style = *QApplication::style();
+    const struct
+    {
+        const char *name;
+        const char *themeIcon;
+        QIcon expected;
+    } rows[] = {
+        {"in the theme", "zilo-plain", TestIconTheme::fileIcon("zilo-plain")},
+        {"only its symbolic form in the theme", "zilo-symbolic", TestIconTheme::fileIcon("zilo-symbolic-symbolic")},
+        {"not in the theme", "zilo-missing", style.standardIcon(QStyle::SP_TrashIcon)},
+    };
+    for (const auto &row : rows) {
+        const QImage strip = ToolbarGlyph(row.themeIcon, QStyle::SP_TrashIcon, style);
+        ASSERT_EQ(strip.size(), QSize(32, 16)) << row.name;
+        EXPECT_EQ(strip.copy(0, 0, 16, 16), asArgb(row.expected.pixmap(16, 16, QIcon::Normal))) << row.name;
+        EXPECT_EQ(strip.copy(16, 0, 16, 16), asArgb(row.expected.pixmap(16, 16, QIcon::Disabled))) << row.name;
     }
 }
