@@ -39,7 +39,6 @@ constexpr TWindowPlaceOptions AnimPlace{TAnimForm1::WindowX, TAnimForm1::WindowY
 const char AnimationSection[] = "Animation";
 constexpr int DefaultWidth = 310;
 constexpr int DefaultHeight = 252;
-constexpr int GlyphSide = 16;
 
 // A command: its object name, pop-up caption, hint and glyph; on the toolbar
 // unless popupOnly.
@@ -173,14 +172,10 @@ void TAnimForm1::createCommands()
     Toolbar1->SetCaption(QStringLiteral("Animation"));
     int groupIndex = 0;
     for (const TAnimCommand &command : commands) {
-        if (command.popupOnly)
-            continue;
-        auto *button = new TToolbarButton(Toolbar1);
-        button->setObjectName(QString::fromLatin1(command.name));
-        button->SetDisplayMode(dmGlyphOnly);
-        button->SetGlyph(style()->standardIcon(command.glyph).pixmap(GlyphSide, GlyphSide).toImage());
-        BindToolbarButton(button, Command(QString::fromLatin1(command.name)), QString::fromLatin1(command.hint),
-                          groupIndex);
+        if (!command.popupOnly)
+            AddToolbarEntry(Toolbar1, {command.name, Command(QString::fromLatin1(command.name)), command.hint, nullptr,
+                                       command.glyph},
+                            groupIndex);
     }
     LoopCheck = new QCheckBox(QStringLiteral("&Loop"), Toolbar1);
     LoopCheck->setObjectName(QStringLiteral("LoopCheck"));

@@ -594,9 +594,12 @@ void BindToolbarButton(TToolbarButton *button, QAction *action, const QString &h
 QImage ToolbarGlyph(const char *themeIcon, QStyle::StandardPixmap fallback, const QStyle &style)
 {
     constexpr int side = 16;
-    QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeIcon));
-    if (icon.isNull())
-        icon = QIcon::fromTheme(QString::fromLatin1(themeIcon) + QStringLiteral("-symbolic"));
+    QIcon icon;
+    if (themeIcon) {
+        icon = QIcon::fromTheme(QString::fromLatin1(themeIcon));
+        if (icon.isNull())
+            icon = QIcon::fromTheme(QString::fromLatin1(themeIcon) + QStringLiteral("-symbolic"));
+    }
     if (icon.isNull())
         icon = style.standardIcon(fallback);
     // Drawn into a strip of a fixed size: on a high-density screen the icon's

@@ -223,13 +223,14 @@ struct TToolbarEntry
     const char *name;                  // the button's object name
     ActionKey action;                  // how the window finds the command the button gives
     const char *hint;                  // "tool tip|status text"
-    const char *themeIcon;             // the glyph's name in the desktop's icon theme
+    const char *themeIcon;             // the glyph's name in the desktop's icon theme, or null
     QStyle::StandardPixmap fallback;   // the style's glyph, where the theme has none
 };
 
 // A strip of two glyphs of 16 pixels, up and disabled, as the icon shows
 // them: themeIcon from the desktop's icon theme, else its symbolic form (a
-// theme may have only that), else style's fallback.
+// theme may have only that), else style's fallback; the fallback alone for a
+// null themeIcon.
 QImage ToolbarGlyph(const char *themeIcon, QStyle::StandardPixmap fallback, const QStyle &style);
 
 // Adds entry to toolbar: a separator, or a glyph-only button with

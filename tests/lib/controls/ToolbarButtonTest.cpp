@@ -423,6 +423,7 @@ TEST(ToolbarGlyph, TakesTheThemesGlyphItsSymbolicFormOrTheStyles)
         {"in the theme", "zilo-plain", TestIconTheme::fileIcon("zilo-plain")},
         {"only its symbolic form in the theme", "zilo-symbolic", TestIconTheme::fileIcon("zilo-symbolic-symbolic")},
         {"not in the theme", "zilo-missing", style.standardIcon(QStyle::SP_TrashIcon)},
+        {"no theme name", nullptr, style.standardIcon(QStyle::SP_TrashIcon)},
     };
     for (const auto &row : rows) {
         const QImage strip = ToolbarGlyph(row.themeIcon, QStyle::SP_TrashIcon, style);
