@@ -338,6 +338,8 @@ int32_t imageSide(uint32_t pixels)
 
 } // namespace
 
+// The record's own block is written and read here rather than in ThumbBitmap.cpp,
+// so that the whole browse-file format stays in one table beside its reader.
 // Record block, little-endian.  size   meaning
 //   state                         1   0 loaded, 1 pending, 2 failed (loading is written as pending)
 //   thumbnail width, height     2+2   pixels
