@@ -1,11 +1,10 @@
 #include "ThumbBitmap.h"
 
+#include "EngineGlobals.h"
 #include "FolderOptions.h"
 #include "ImageSignature.h"
 #include "ThumbCache.h"
 #include "ThumbProgressContext.h"
-
-#include <Source/Glob.h>
 
 #include <lib/Colour.h>
 #include <lib/controls/ColourControl.h>

@@ -1,8 +1,7 @@
 #include "ThumbBuild.h"
 
+#include "EngineGlobals.h"
 #include "ZiloOptions.h"
-
-#include <Source/Glob.h>
 
 #include <lib/Palette.h>
 #include <lib/ProgressContext.h>

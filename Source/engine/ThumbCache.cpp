@@ -1,10 +1,10 @@
 #include "ThumbCache.h"
 
+#include "EngineGlobals.h"
 #include "FileHandler.h"
 #include "ThumbBitmap.h"
 #include "ZiloOptions.h"
 
-#include <Source/Glob.h>
 #include <platform/Files.h>
 
 #include <QtGlobal>
