@@ -3,7 +3,6 @@
 #include "EngineGlobals.h"
 #include "FolderOptions.h"
 #include "ImageSignature.h"
-#include "ThumbCache.h"
 #include "ThumbProgressContext.h"
 
 #include <lib/Colour.h>
@@ -127,6 +126,27 @@ TThumbBuild buildThumbnail(const TImageHandler &file, TWorkerProgressContext &ho
     build.fileSize = after.GetSize();
     build.modified = after.GetModified();
     return build;
+}
+
+// Files nothing, so that records work before the cache is made.
+class NoRegistry : public CThumbBitmapRegistry
+{
+public:
+    void Add(CThumbBitmap *) override {}
+    void Remove(CThumbBitmap *) override {}
+    CCriticalSection &Lock() override { return m_lock; }
+
+private:
+    CCriticalSection m_lock;
+};
+
+NoRegistry s_noRegistry;
+std::atomic<CThumbBitmapRegistry *> s_registry{nullptr};
+
+CThumbBitmapRegistry &registry()
+{
+    CThumbBitmapRegistry *registered = s_registry;
+    return registered ? *registered : s_noRegistry;
 }
 
 } // namespace
@@ -263,13 +283,13 @@ CThumbBitmap::CThumbBitmap(const TImageHandler &file, bool fitThumbnail) : m_han
         m_thumbWidth = size.cx;
         m_thumbHeight = size.cy;
     }
-    ThumbBitmapCache.Add(this);
+    registry().Add(this);
 }
 
 CThumbBitmap::~CThumbBitmap()
 {
     // Out of the cache first: the cache's lock comes before m_lock.
-    ThumbBitmapCache.Remove(this);
+    registry().Remove(this);
     dropData();
 }
 
@@ -579,7 +599,7 @@ void CThumbBitmap::MarkStale()
     AddRef();
     // Out of every lookup at once, while windows may still hold it: a record
     // filed under its name meanwhile (a rename onto it) must be the one found.
-    ThumbBitmapCache.Remove(this);
+    registry().Remove(this);
     m_clients.NotifyClients(Stale);
     SetDeleteWhenFree(true);
     Release();
@@ -589,8 +609,8 @@ void CThumbBitmap::ChangePath(const CPath &newPath)
 {
     bool changed = false;
     {
-        CSingleLock cacheLock(ThumbBitmapCache.Lock());
-        ThumbBitmapCache.Remove(this);
+        CSingleLock cacheLock(registry().Lock());
+        registry().Remove(this);
         {
             CSingleLock lock(m_lock);
             // A rename that changes only the case is a change too.
@@ -598,7 +618,7 @@ void CThumbBitmap::ChangePath(const CPath &newPath)
             if (changed)
                 m_handler.SetPath(newPath);
         }
-        ThumbBitmapCache.Add(this);
+        registry().Add(this);
     }
     if (changed)
         m_clients.NotifyClients(Changed);
@@ -699,12 +719,17 @@ bool CThumbBitmap::SaveAsBMP(const CPath &path, bool fullImage)
 
 CCriticalSection *CThumbBitmap::RegistryLock()
 {
-    return &ThumbBitmapCache.Lock();
+    return &registry().Lock();
 }
 
 void CThumbBitmap::Unlink()
 {
-    ThumbBitmapCache.Remove(this);
+    registry().Remove(this);
+}
+
+void SetThumbBitmapRegistry(CThumbBitmapRegistry *registry)
+{
+    s_registry = registry;
 }
 
 void CThumbBitmapClient::Notify(uint8_t)

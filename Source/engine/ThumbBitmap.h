@@ -291,6 +291,25 @@ private:
 
 // An observer of one record, holding a reference on it. The owner detaches it
 // (SetBitmap(nullptr)) before destroying it.
+// Where each record is filed by its path from its constructor to its
+// destructor, so that a lookup finds it: the thumbnail cache, which lies above
+// the record and registers itself as it is made. Until then, and after it
+// goes, records are filed nowhere. Any thread.
+class CThumbBitmapRegistry
+{
+public:
+    virtual ~CThumbBitmapRegistry() = default;
+
+    virtual void Add(CThumbBitmap *record) = 0;
+    // Nothing for a record that is not filed under its present path.
+    virtual void Remove(CThumbBitmap *record) = 0;
+    // Taken before a record's m_lock (see CThumbBitmap).
+    virtual CCriticalSection &Lock() = 0;
+};
+
+// Once, as the registry is made; null as it goes.
+void SetThumbBitmapRegistry(CThumbBitmapRegistry *registry);
+
 class CThumbBitmapClient : public CClient
 {
 public:
