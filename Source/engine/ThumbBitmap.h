@@ -289,8 +289,6 @@ private:
     std::atomic<TThumbState> m_state{TThumbState::Pending};   // becomes Loading only under m_lock
 };
 
-// An observer of one record, holding a reference on it. The owner detaches it
-// (SetBitmap(nullptr)) before destroying it.
 // Where each record is filed by its path from its constructor to its
 // destructor, so that a lookup finds it: the thumbnail cache, which lies above
 // the record and registers itself as it is made. Until then, and after it
@@ -310,6 +308,8 @@ public:
 // Once, as the registry is made; null as it goes.
 void SetThumbBitmapRegistry(CThumbBitmapRegistry *registry);
 
+// An observer of one record, holding a reference on it. The owner detaches it
+// (SetBitmap(nullptr)) before destroying it.
 class CThumbBitmapClient : public CClient
 {
 public:

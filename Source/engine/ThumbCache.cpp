@@ -156,9 +156,6 @@ std::vector<CThumbBitmap *> CThumbBitmapHashedList::records() const
     return all;
 }
 
-// Under the cache's lock a count of 0 cannot change: only lookups, which take
-// the lock, raise it from 0, and a last Release lowers it to 0 only under the
-// lock, taking a record to be deleted out of the cache before it lets go.
 CThumbBitmapCache::CThumbBitmapCache()
 {
     SetThumbBitmapRegistry(this);
@@ -169,6 +166,9 @@ CThumbBitmapCache::~CThumbBitmapCache()
     SetThumbBitmapRegistry(nullptr);
 }
 
+// Under the cache's lock a count of 0 cannot change: only lookups, which take
+// the lock, raise it from 0, and a last Release lowers it to 0 only under the
+// lock, taking a record to be deleted out of the cache before it lets go.
 void CThumbBitmapCache::Purge(bool deleteUnreferenced)
 {
     const bool cacheBitmaps = CacheOptions && CacheOptions->GetInt(TCacheOptions::CacheBitmaps) != 0;
