@@ -1,6 +1,6 @@
 // Zilo, the organiser: the program's entry.
 
-#include "Glob.h"
+#include <Source/engine/EngineGlobals.h>
 #include "engine/UserMessages.h"
 #include "tools/RegisterTools.h"
 #include "tools/Upgrade.h"

@@ -16,7 +16,6 @@
 #include "BenchEnvironment.h"
 #include "BenchGlobals.h"
 
-#include <Source/Glob.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ThumbBox.h>
 #include <Source/engine/ThumbCache.h>

@@ -22,7 +22,6 @@
 #include "BenchGlobals.h"
 #include "ThreadCpuTime.h"
 
-#include <Source/Glob.h>
 #include <Source/engine/ThumbCache.h>
 #include <Source/tools/BasketData.h>
 #include <Source/tools/BasketForm.h>

@@ -17,8 +17,9 @@
 
 #include "BenchEnvironment.h"
 
-#include <Source/Glob.h>
 #include <Source/engine/BatchEngine.h>
+#include <Source/engine/BrowseFile.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>
 #include <Source/engine/ThumbBitmap.h>

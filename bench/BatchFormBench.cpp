@@ -23,7 +23,6 @@
 #include "StepWatch.h"
 #include "ThreadCpuTime.h"
 
-#include <Source/Glob.h>
 #include <Source/engine/ThumbCache.h>
 #include <Source/tools/BatchForm.h>
 #include <Source/tools/BatchWorkList.h>

@@ -88,7 +88,8 @@
 #include "BrowseCommandTimes.h"
 #include "ThreadCpuTime.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/BrowseFile.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>
 #include <Source/engine/ThumbBox.h>

@@ -14,7 +14,6 @@
 #include "BenchEnvironment.h"
 #include "BenchGlobals.h"
 
-#include <Source/Glob.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ThumbCache.h>
 #include <Source/tools/MakeMovie.h>

@@ -20,7 +20,7 @@
 #include "BenchEnvironment.h"
 #include "ThreadCpuTime.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ThumbCache.h>

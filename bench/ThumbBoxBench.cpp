@@ -36,14 +36,14 @@
 
 #include "BenchEnvironment.h"
 
-#include <Source/Glob.h>
-#include <Source/engine/WindowHooks.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ThumbBox.h>
 #include <Source/engine/ThumbCache.h>
 #include <Source/engine/Thumbnail.h>
+#include <Source/engine/WindowHooks.h>
 #include <platform/HostPath.h>
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 
 #include "Photograph.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ThumbBuild.h>

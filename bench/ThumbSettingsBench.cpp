@@ -12,7 +12,7 @@
 
 #include "BenchEnvironment.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/tools/ThumbSettingsForm.h>
 
 #include <QApplication>

@@ -44,7 +44,7 @@
 #include "BenchEnvironment.h"
 #include "StepWatch.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/tools/ViewerForm.h>
 #include <lib/controls/NewScrollBox.h>
 #include <lib/imaging/Bitmap.h>

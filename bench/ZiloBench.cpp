@@ -25,7 +25,8 @@
 // with the answer it takes, its default button. The exit status is 0 only
 // when the mode's browse file was read (reopen) or written (build).
 
-#include <Source/Glob.h>
+#include <Source/engine/BrowseFile.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>
 #include <Source/engine/ScanThread.h>

@@ -2,12 +2,11 @@
 
 #include "BrowseFile.h"
 #include "BuildAhead.h"
+#include "EngineGlobals.h"
 #include "ScanThread.h"
 #include "ThumbBitmap.h"
 #include "ThumbSort.h"
 #include "UserMessages.h"
-
-#include <Source/Glob.h>
 
 #include <lib/imaging/ImgLib.h>
 #include <platform/Exception.h>

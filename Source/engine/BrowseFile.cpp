@@ -1,5 +1,6 @@
 #include "BrowseFile.h"
 
+#include "EngineGlobals.h"
 #include "FolderOptions.h"
 #include "ThumbBitmap.h"
 #include "ThumbCache.h"
@@ -8,7 +9,6 @@
 #include "VolumePath.h"
 #include "ZiloOptions.h"
 
-#include <Source/Glob.h>
 #include <lib/Archive.h>
 #include <lib/Drive.h>
 #include <lib/SafeRegIniFile.h>
@@ -338,6 +338,8 @@ int32_t imageSide(uint32_t pixels)
 
 } // namespace
 
+// The record's own block is written and read here rather than in ThumbBitmap.cpp,
+// so that the whole browse-file format stays in one table beside its reader.
 // Record block, little-endian.  size   meaning
 //   state                         1   0 loaded, 1 pending, 2 failed (loading is written as pending)
 //   thumbnail width, height     2+2   pixels
@@ -588,6 +590,36 @@ bool CBrowseFile::writeBody(CArchive &archive, TStream &stream, CThumbProgressCo
     writeDirectory(archive, names, offsets);
     context->SendToOwner(UM_BROWSE_WRITE_DONE, 0, 0);
     return true;
+}
+
+// The "Browse File" of a settings section when it names a central browse
+// file. Any other value, a relative one or one edited to name another file,
+// counts as none: saves would overwrite or delete that file, relocations move it.
+static CPath storedBrowseFile(const CString &section)
+{
+    if (section.IsEmpty() || !SettingsStore)
+        return CPath();
+    const CPath stored(CString(SettingsStore->ReadString(section.ToAnsiString(), BrowseFileValueName, QString())));
+    return stored.GetIsAbsolute() && IsCentralBrowseFile(stored) ? stored : CPath();
+}
+
+CPath GetBrowseFilePath(const CPath &folder)
+{
+    if (folder.IsEmpty())
+        return CPath();
+    const CPath stored = storedBrowseFile(FolderSettingsSection(folder, FoldersSection));
+    return stored.IsEmpty() ? folder.AppendFileName(DefaultBrowseFileName) : stored;
+}
+
+CPath GetBrowseFilePathForKey(const CString &key)
+{
+    if (key.IsEmpty())
+        return CPath();
+    const CPath stored = storedBrowseFile(FoldersSection + "\\" + key);
+    if (!stored.IsEmpty())
+        return stored;
+    const CPath folder = DriveFolderFromVolumePath(key, false, false);
+    return folder.IsEmpty() ? CPath() : folder.AppendFileName(DefaultBrowseFileName);
 }
 
 bool UseCentralBrowseFolder(const CPath &folder)

@@ -114,6 +114,14 @@ std::vector<CString> ReadBrowseFileNames(const CPath &path);
 // other file from being deleted in its place.
 bool IsDeletableBrowseFile(const CPath &path, const CPath &folder);
 
+// The folder's browse file: the path its settings name as "Browse File" when
+// that is a central browse file (IsCentralBrowseFile), else the folder's own
+// "Thumbnail.zilo". Empty for an empty folder.
+CPath GetBrowseFilePath(const CPath &folder);
+// The same for a folder given by its stored form (the key below "Folders");
+// empty when that volume is not present. Never asks for a volume.
+CPath GetBrowseFilePathForKey(const CString &key);
+
 // Whether the folder's browse file belongs in the central browse-file folder,
 // by the Disk option "Special Browse Folder Option": always (0); for a shared
 // folder or one on a network drive (2); otherwise when the folder holding the

@@ -1,10 +1,9 @@
 #include "BuildAhead.h"
 
+#include "EngineGlobals.h"
 #include "ThumbBitmap.h"
 #include "ThumbCache.h"
 #include "ThumbProgressContext.h"
-
-#include <Source/Glob.h>
 
 #include <lib/imaging/ImgLib.h>
 #include <platform/Debug.h>

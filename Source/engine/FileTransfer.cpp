@@ -1,12 +1,12 @@
 #include "FileTransfer.h"
 
+#include "EngineGlobals.h"
 #include "FileHandler.h"
 #include "Memo.h"
 #include "ThumbBitmap.h"
 #include "ThumbCache.h"
 #include "WindowHooks.h"
 
-#include <Source/Glob.h>
 #include <lib/Drive.h>
 #include <lib/Shell.h>
 #include <lib/WaitCursor.h>
@@ -270,6 +270,29 @@ void TransferFiles(const TTransferContext &context, TStrings &files, const CPath
     if (!target.IsEmpty())
         Coordinator().UpdateFolderWindows(target);
     reportFailures(context, files, results);
+}
+
+namespace {
+
+// Brackets a file operation with the coordinator's hooks, however it ends.
+class FileOperationScope
+{
+public:
+    FileOperationScope() { Coordinator().BeginFileOperation(); }
+    ~FileOperationScope() { Coordinator().EndFileOperation(); }
+    FileOperationScope(const FileOperationScope &) = delete;
+    FileOperationScope &operator=(const FileOperationScope &) = delete;
+};
+
+} // namespace
+
+bool ShellDeleteFile(const CPath &path)
+{
+    CWaitCursor wait;
+    TStringList files;
+    files.Add(path.ToAnsiString());
+    FileOperationScope operation;
+    return !TShell::FileOperation(&files, 3, nullptr);
 }
 
 void DeleteFiles(TStrings &files)

@@ -87,6 +87,10 @@ void PutFilesOnClipboard(bool cut, const TStrings &files);
 // done, when the clipboard holds no such list or it is marked neither way.
 bool PasteFilesFromClipboard(const CPath &target);
 
+// Deletes one file or folder with the shell, to the trash, with the hourglass
+// shown and every window disabled meanwhile. Answers whether it was deleted.
+bool ShellDeleteFile(const CPath &path);
+
 // Empties the clipboard when it holds the program's file list.
 void ClearFileClipboard();
 

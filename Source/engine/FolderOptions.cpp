@@ -1,7 +1,7 @@
 #include "FolderOptions.h"
+#include "EngineGlobals.h"
 #include "VolumePath.h"
 
-#include <Source/Glob.h>
 #include <lib/imaging/Picture.h>
 #include <platform/StringList.h>
 

@@ -1,10 +1,9 @@
 #include "HostPaintBox.h"
 
+#include "EngineGlobals.h"
 #include "ThumbCache.h"
 #include "ThumbProgressContext.h"
 #include "UserMessages.h"
-
-#include <Source/Glob.h>
 
 #include <lib/imaging/ImgLib.h>
 #include <platform/Debug.h>

@@ -1,6 +1,5 @@
 #include "ImageSignature.h"
 
-#include "ThumbBitmap.h"
 #include "ThumbBuild.h"
 
 #include <lib/imaging/Bitmap.h>
@@ -68,18 +67,4 @@ bool CImageSignature::IsSimilar(const CImageSignature *other, int tolerance) con
     for (size_t row = 0; row < compared; ++row)
         differing += std::popcount(unsigned(m_rows[row] ^ other->m_rows[row]));
     return differing * 100 / int64_t(compared * 8) <= tolerance;
-}
-
-std::shared_ptr<const CImageSignature> CThumbBitmap::GetSignature()
-{
-    CSingleLock lock(m_lock);
-    if (m_state.load() != TThumbState::Loaded)
-        return nullptr;
-    if (!m_signature) {
-        if (!m_bitmap)
-            m_bitmap = decodeBitmap();
-        if (m_bitmap)
-            m_signature = CImageSignature::FromBitmap(m_bitmap->Bitmap());
-    }
-    return m_signature;
 }

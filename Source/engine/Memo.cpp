@@ -1,6 +1,7 @@
 #include "Memo.h"
 
-#include <Source/Glob.h>
+#include "EngineGlobals.h"
+#include "VolumePath.h"
 
 #include <lib/SafeRegIniFile.h>
 #include <platform/Exception.h>

@@ -1,6 +1,6 @@
 #include "Object.h"
 
-#include <Source/Glob.h>
+#include "EngineGlobals.h"
 
 #include <mutex>
 

@@ -2,14 +2,13 @@
 
 #include "BrowseFile.h"
 #include "BuildAhead.h"
+#include "EngineGlobals.h"
 #include "FileHandler.h"
 #include "FolderOptions.h"
 #include "ThumbBitmap.h"
 #include "ThumbCache.h"
 #include "ThumbProgressContext.h"
 #include "UserMessages.h"
-
-#include <Source/Glob.h>
 
 #include <lib/imaging/ImgLib.h>
 #include <platform/Debug.h>

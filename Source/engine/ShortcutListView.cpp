@@ -1,11 +1,11 @@
 #include "ShortcutListView.h"
 
+#include "EngineGlobals.h"
 #include "Thumbnail.h"
 #include "UserMessages.h"
 #include "VolumePath.h"
 #include "WindowHooks.h"
 
-#include <Source/Glob.h>
 #include <lib/Options.h>
 #include <lib/SafeRegIniFile.h>
 #include <platform/Exception.h>

@@ -1,16 +1,15 @@
 #include "ThumbBitmap.h"
 
+#include "EngineGlobals.h"
 #include "FolderOptions.h"
 #include "ImageSignature.h"
-#include "ThumbBuild.h"
-#include "ThumbCache.h"
-
-#include <Source/Glob.h>
+#include "ThumbProgressContext.h"
 
 #include <lib/Colour.h>
 #include <lib/controls/ColourControl.h>
 #include <lib/Palette.h>
 #include <lib/imaging/ImgLib.h>
+#include <lib/imaging/Picture.h>
 #include <platform/Exception.h>
 #include <platform/GlobalMemory.h>
 #include <platform/Stream.h>
@@ -19,9 +18,29 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
+
+// What one MakeThumbnail made, for the record to take under its lock as the
+// build ends. Pending (the default) gives the claim back with no data.
+struct TThumbBuild
+{
+    TThumbState state = TThumbState::Pending;
+    int32_t buildTime = 0;   // milliseconds
+
+    // The rest only for a loaded build.
+    std::vector<uint8_t> jpeg;
+    CSize thumbnailSize;
+    TThumbColourStatistics statistics;
+    int32_t imageWidth = 0;   // the image's own size, not the decoded one
+    int32_t imageHeight = 0;
+    int16_t bits = 0;
+    uint32_t fileSize = 0;    // the file as it was when decoded
+    FILETIME modified{};
+};
 
 namespace {
 
@@ -41,6 +60,93 @@ double fraction(uint16_t scaled)
 int truncated(double value)
 {
     return int(std::trunc(value));
+}
+
+bool isStopping(const TWorkerProgressContext &hooks, const CThumbProgressContext *context)
+{
+    return hooks.IsStopped() || (context && context->IsTerminated());
+}
+
+// Whether the file kept its size and time while it was read.
+bool unchangedWhileRead(const TFileHandler &before, const TFileHandler &after)
+{
+    return before.GetSize() == after.GetSize() && CompareFileTime(&before.GetModified(), &after.GetModified()) == 0;
+}
+
+// The decoded picture at the thumbnail's size, by the folder's choice of a
+// draft resize or a resample with sharpening.
+std::vector<uint8_t> shrink(const CPicture &picture, CSize size, const CPath &folder)
+{
+    return ShrinkPicture(picture, size, FolderOptionInt(folder, TFolderOptions::DraftThumbnails) != 0,
+                         FolderOptionInt(folder, TFolderOptions::ThumbnailSharpness));
+}
+
+// Decodes, shrinks and compresses file's image, telling hooks as each of the
+// three is done. Pending when stopped, or when the file changed while it was
+// read (it is still being written, and the next build gets it whole).
+TThumbBuild buildThumbnail(const TImageHandler &file, TWorkerProgressContext &hooks,
+                           const CThumbProgressContext *context)
+{
+    TThumbBuild build;
+    const CPath path = file.GetFullPath();
+    std::unique_ptr<CPicture> picture(CPicture::New(path));
+    if (!picture) {
+        build.state = TThumbState::Failed;
+        return build;
+    }
+    const int32_t boxSize = FolderOptionInt(file.GetFolder(), TFolderOptions::ThumbnailSize);
+    const TFileHandler before(path);
+    const auto thumbnailSize = [boxSize](uint32_t width, uint32_t height) {
+        return CThumbBitmap::FitThumbnailSize(width, height, boxSize);
+    };
+    const bool decoded = picture->LoadReducedFromFile(path, thumbnailSize, hooks);
+    hooks.Nudge();
+    if (isStopping(hooks, context))
+        return build;
+    const TFileHandler after(path);
+    if (!unchangedWhileRead(before, after))
+        return build;
+    build.state = TThumbState::Failed;
+    if (!decoded)
+        return build;
+
+    const CSize size = CThumbBitmap::FitThumbnailSize(picture->fullWidth, picture->fullHeight, boxSize);
+    const std::vector<uint8_t> rgb = shrink(*picture, size, file.GetFolder());
+    hooks.Nudge();
+    build.jpeg = EncodeJpegToMemory(rgb.data(), size);
+    hooks.Nudge();
+    if (build.jpeg.empty())
+        return build;
+    build.state = TThumbState::Loaded;
+    build.thumbnailSize = size;
+    build.statistics = ThumbColourStatistics(rgb.data(), int64_t(size.cx) * size.cy);
+    build.imageWidth = int32_t(picture->fullWidth);
+    build.imageHeight = int32_t(picture->fullHeight);
+    build.bits = int16_t(picture->bits);
+    build.fileSize = after.GetSize();
+    build.modified = after.GetModified();
+    return build;
+}
+
+// Files nothing, so that records work before the cache is made.
+class NoRegistry : public CThumbBitmapRegistry
+{
+public:
+    void Add(CThumbBitmap *) override {}
+    void Remove(CThumbBitmap *) override {}
+    CCriticalSection &Lock() override { return m_lock; }
+
+private:
+    CCriticalSection m_lock;
+};
+
+NoRegistry s_noRegistry;
+std::atomic<CThumbBitmapRegistry *> s_registry{nullptr};
+
+CThumbBitmapRegistry &registry()
+{
+    CThumbBitmapRegistry *registered = s_registry;
+    return registered ? *registered : s_noRegistry;
 }
 
 } // namespace
@@ -151,6 +257,16 @@ bool TSharedBytes::AnyBufferBecameMostlyUnheld()
     return SomeBufferBecameMostlyUnheld.exchange(false);
 }
 
+int32_t TBuildClock::Share(Clock::time_point started)
+{
+    std::lock_guard lock(m_lock);
+    const Clock::time_point from = std::max(started, m_sharedUpTo);
+    const auto share = std::chrono::floor<std::chrono::milliseconds>(Clock::now() - from);
+    // The fraction left over goes to the next share, so none is lost.
+    m_sharedUpTo = from + share;
+    return int32_t(std::min<int64_t>(share.count(), INT32_MAX));
+}
+
 CThumbBitmap::CThumbBitmap(int mode, const CPath &path) : CThumbBitmap(handlerFor(mode, path), mode == FromFile)
 {
 }
@@ -167,13 +283,13 @@ CThumbBitmap::CThumbBitmap(const TImageHandler &file, bool fitThumbnail) : m_han
         m_thumbWidth = size.cx;
         m_thumbHeight = size.cy;
     }
-    ThumbBitmapCache.Add(this);
+    registry().Add(this);
 }
 
 CThumbBitmap::~CThumbBitmap()
 {
     // Out of the cache first: the cache's lock comes before m_lock.
-    ThumbBitmapCache.Remove(this);
+    registry().Remove(this);
     dropData();
 }
 
@@ -264,6 +380,34 @@ void CThumbBitmap::endBuild(TThumbBuild &&build)
     m_clients.NotifyClients(Changed);
 }
 
+void CThumbBitmap::MakeThumbnail(CThumbProgressContext *context, TBuildClock *clock)
+{
+    const auto started = std::chrono::steady_clock::now();
+    TWorkerProgressContext plainHooks;
+    TWorkerProgressContext &hooks = context ? *context->GetProgressHooks() : plainHooks;
+    TThumbBuild build;
+    try {
+        m_clients.NotifyClients(Changed);
+        if (!isStopping(hooks, context))
+            build = buildThumbnail(GetHandler(), hooks, context);
+    } catch (...) {
+        // The claim must end, or no thread would build the record again.
+        build = TThumbBuild();
+        build.state = TThumbState::Failed;
+        endBuild(std::move(build));
+        throw;
+    }
+    // Stopped, the build leaves nothing behind, not even a failure that a
+    // browse file saved meanwhile would keep for a good image.
+    if (isStopping(hooks, context))
+        build = TThumbBuild();
+    build.buildTime =
+        clock ? clock->Share(started)
+              : int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                            .count());
+    endBuild(std::move(build));
+}
+
 void CThumbBitmap::ReleaseData()
 {
     CSingleLock lock(m_lock);
@@ -340,6 +484,20 @@ CBitmapObject *CThumbBitmap::decodeBitmap() const
         return bitmap;
     bitmap->Release();
     return nullptr;
+}
+
+std::shared_ptr<const CImageSignature> CThumbBitmap::GetSignature()
+{
+    CSingleLock lock(m_lock);
+    if (m_state.load() != TThumbState::Loaded)
+        return nullptr;
+    if (!m_signature) {
+        if (!m_bitmap)
+            m_bitmap = decodeBitmap();
+        if (m_bitmap)
+            m_signature = CImageSignature::FromBitmap(m_bitmap->Bitmap());
+    }
+    return m_signature;
 }
 
 TImageHandler CThumbBitmap::GetHandler() const
@@ -441,7 +599,7 @@ void CThumbBitmap::MarkStale()
     AddRef();
     // Out of every lookup at once, while windows may still hold it: a record
     // filed under its name meanwhile (a rename onto it) must be the one found.
-    ThumbBitmapCache.Remove(this);
+    registry().Remove(this);
     m_clients.NotifyClients(Stale);
     SetDeleteWhenFree(true);
     Release();
@@ -451,8 +609,8 @@ void CThumbBitmap::ChangePath(const CPath &newPath)
 {
     bool changed = false;
     {
-        CSingleLock cacheLock(ThumbBitmapCache.Lock());
-        ThumbBitmapCache.Remove(this);
+        CSingleLock cacheLock(registry().Lock());
+        registry().Remove(this);
         {
             CSingleLock lock(m_lock);
             // A rename that changes only the case is a change too.
@@ -460,7 +618,7 @@ void CThumbBitmap::ChangePath(const CPath &newPath)
             if (changed)
                 m_handler.SetPath(newPath);
         }
-        ThumbBitmapCache.Add(this);
+        registry().Add(this);
     }
     if (changed)
         m_clients.NotifyClients(Changed);
@@ -561,12 +719,17 @@ bool CThumbBitmap::SaveAsBMP(const CPath &path, bool fullImage)
 
 CCriticalSection *CThumbBitmap::RegistryLock()
 {
-    return &ThumbBitmapCache.Lock();
+    return &registry().Lock();
 }
 
 void CThumbBitmap::Unlink()
 {
-    ThumbBitmapCache.Remove(this);
+    registry().Remove(this);
+}
+
+void SetThumbBitmapRegistry(CThumbBitmapRegistry *registry)
+{
+    s_registry = registry;
 }
 
 void CThumbBitmapClient::Notify(uint8_t)

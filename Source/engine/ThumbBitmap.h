@@ -3,6 +3,7 @@
 #include "Client.h"
 #include "FileHandler.h"
 #include "Object.h"
+#include "ThumbBuild.h"
 
 #include <lib/Path.h>
 #include <lib/String.h>
@@ -101,14 +102,6 @@ struct TThumbDrawOptions
 // The load state of a record, stored as one byte in browse files.
 enum class TThumbState : uint8_t { Loaded = 0, Pending = 1, Failed = 2, Loading = 3 };
 
-// The engine's record of one image file: its identity, the thumbnail as JPEG
-// bytes, colour statistics and load state. Shared by reference; every record
-// is in the thumbnail cache from its constructor to its destructor, and one
-// released to 0 references stays there until a purge deletes it or it goes
-// stale. Any thread unless a function says otherwise.
-//
-// Lock order: the find-or-create lock, then the cache's lock, then a record's
-// m_lock, then CObject::ObjectLock. Observers are never called under a lock.
 // The wall time of one folder's build, shared out among its records as they
 // end: a record's build time is what its end added to the build. Builds that
 // run side by side on several threads thus add up to the time from the first
@@ -127,6 +120,14 @@ private:
     Clock::time_point m_sharedUpTo;   // how far the shares given reach
 };
 
+// The engine's record of one image file: its identity, the thumbnail as JPEG
+// bytes, colour statistics and load state. Shared by reference; every record
+// is in the thumbnail cache from its constructor to its destructor, and one
+// released to 0 references stays there until a purge deletes it or it goes
+// stale. Any thread unless a function says otherwise.
+//
+// Lock order: the find-or-create lock, then the cache's lock, then a record's
+// m_lock, then CObject::ObjectLock. Observers are never called under a lock.
 class CThumbBitmap : public CObject
 {
 public:
@@ -250,7 +251,7 @@ public:
 
     TClientList &Clients() { return m_clients; }
 
-    static constexpr uint16_t NotComputed = 0xFFFF;
+    static constexpr uint16_t NotComputed = TThumbColourStatistics::NotComputed;
 
 protected:
     CCriticalSection *RegistryLock() override;
@@ -287,6 +288,25 @@ private:
     std::atomic<uint16_t> m_temperature{NotComputed};
     std::atomic<TThumbState> m_state{TThumbState::Pending};   // becomes Loading only under m_lock
 };
+
+// Where each record is filed by its path from its constructor to its
+// destructor, so that a lookup finds it: the thumbnail cache, which lies above
+// the record and registers itself as it is made. Until then, and after it
+// goes, records are filed nowhere. Any thread.
+class CThumbBitmapRegistry
+{
+public:
+    virtual ~CThumbBitmapRegistry() = default;
+
+    virtual void Add(CThumbBitmap *record) = 0;
+    // Nothing for a record that is not filed under its present path.
+    virtual void Remove(CThumbBitmap *record) = 0;
+    // Taken before a record's m_lock (see CThumbBitmap).
+    virtual CCriticalSection &Lock() = 0;
+};
+
+// Once, as the registry is made; null as it goes.
+void SetThumbBitmapRegistry(CThumbBitmapRegistry *registry);
 
 // An observer of one record, holding a reference on it. The owner detaches it
 // (SetBitmap(nullptr)) before destroying it.

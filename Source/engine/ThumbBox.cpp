@@ -1,13 +1,12 @@
 #include "ThumbBox.h"
 
+#include "EngineGlobals.h"
 #include "FileHandler.h"
 #include "FolderOptions.h"
 #include "ThumbBuild.h"
 #include "ThumbSort.h"
 #include "Thumbnail.h"
 #include "ZiloOptions.h"
-
-#include <Source/Glob.h>
 
 #include <lib/WaitCursor.h>
 #include <platform/StringList.h>

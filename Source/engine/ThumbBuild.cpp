@@ -1,10 +1,7 @@
 #include "ThumbBuild.h"
 
-#include "FolderOptions.h"
-#include "ThumbProgressContext.h"
+#include "EngineGlobals.h"
 #include "ZiloOptions.h"
-
-#include <Source/Glob.h>
 
 #include <lib/Palette.h>
 #include <lib/ProgressContext.h>
@@ -20,10 +17,8 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -132,71 +127,6 @@ void fillBlack(uint8_t *destination, int destinationStride, int destinationHeigh
 {
     for (int y = 0; y < destinationHeight; ++y)
         std::memset(destination + size_t(y) * size_t(destinationStride), 0, size_t(destinationWidth) * 3);
-}
-
-bool isStopping(const TWorkerProgressContext &hooks, const CThumbProgressContext *context)
-{
-    return hooks.IsStopped() || (context && context->IsTerminated());
-}
-
-bool sameFile(const TFileHandler &before, const TFileHandler &after)
-{
-    return before.GetSize() == after.GetSize() && CompareFileTime(&before.GetModified(), &after.GetModified()) == 0;
-}
-
-// The decoded picture at the thumbnail's size, by the folder's choice of a
-// draft resize or a resample with sharpening.
-std::vector<uint8_t> shrink(const CPicture &picture, CSize size, const CPath &folder)
-{
-    return ShrinkPicture(picture, size, FolderOptionInt(folder, TFolderOptions::DraftThumbnails) != 0,
-                         FolderOptionInt(folder, TFolderOptions::ThumbnailSharpness));
-}
-
-// Decodes, shrinks and compresses file's image, telling hooks as each of the
-// three is done. Pending when stopped, or when the file changed while it was
-// read (it is still being written, and the next build gets it whole).
-TThumbBuild buildThumbnail(const TImageHandler &file, TWorkerProgressContext &hooks,
-                           const CThumbProgressContext *context)
-{
-    TThumbBuild build;
-    const CPath path = file.GetFullPath();
-    std::unique_ptr<CPicture> picture(CPicture::New(path));
-    if (!picture) {
-        build.state = TThumbState::Failed;
-        return build;
-    }
-    const int32_t boxSize = FolderOptionInt(file.GetFolder(), TFolderOptions::ThumbnailSize);
-    const TFileHandler before(path);
-    const auto thumbnailSize = [boxSize](uint32_t width, uint32_t height) {
-        return CThumbBitmap::FitThumbnailSize(width, height, boxSize);
-    };
-    const bool decoded = picture->LoadReducedFromFile(path, thumbnailSize, hooks);
-    hooks.Nudge();
-    if (isStopping(hooks, context))
-        return build;
-    const TFileHandler after(path);
-    if (!sameFile(before, after))
-        return build;
-    build.state = TThumbState::Failed;
-    if (!decoded)
-        return build;
-
-    const CSize size = CThumbBitmap::FitThumbnailSize(picture->fullWidth, picture->fullHeight, boxSize);
-    const std::vector<uint8_t> rgb = shrink(*picture, size, file.GetFolder());
-    hooks.Nudge();
-    build.jpeg = EncodeJpegToMemory(rgb.data(), size);
-    hooks.Nudge();
-    if (build.jpeg.empty())
-        return build;
-    build.state = TThumbState::Loaded;
-    build.thumbnailSize = size;
-    build.statistics = ThumbColourStatistics(rgb.data(), int64_t(size.cx) * size.cy);
-    build.imageWidth = int32_t(picture->fullWidth);
-    build.imageHeight = int32_t(picture->fullHeight);
-    build.bits = int16_t(picture->bits);
-    build.fileSize = after.GetSize();
-    build.modified = after.GetModified();
-    return build;
 }
 
 // The picture at path, flipped and made grey as asked; false when there is none.
@@ -349,42 +279,4 @@ void LoadPanelTexture(const CPath &path, QImage &target, COLORREF tint, int maxW
     target = QImage(cut.cx, cut.cy, QImage::Format_RGB32);
     QPainter painter(&target);
     bitmap.Paint(&painter, 0, 0, false, const_cast<StdPalette *>(&SharedPalette));
-}
-
-int32_t TBuildClock::Share(Clock::time_point started)
-{
-    std::lock_guard lock(m_lock);
-    const Clock::time_point from = std::max(started, m_sharedUpTo);
-    const auto share = std::chrono::floor<std::chrono::milliseconds>(Clock::now() - from);
-    // The fraction left over goes to the next share, so none is lost.
-    m_sharedUpTo = from + share;
-    return int32_t(std::min<int64_t>(share.count(), INT32_MAX));
-}
-
-void CThumbBitmap::MakeThumbnail(CThumbProgressContext *context, TBuildClock *clock)
-{
-    const auto started = std::chrono::steady_clock::now();
-    TWorkerProgressContext plainHooks;
-    TWorkerProgressContext &hooks = context ? *context->GetProgressHooks() : plainHooks;
-    TThumbBuild build;
-    try {
-        m_clients.NotifyClients(Changed);
-        if (!isStopping(hooks, context))
-            build = buildThumbnail(GetHandler(), hooks, context);
-    } catch (...) {
-        // The claim must end, or no thread would build the record again.
-        build = TThumbBuild();
-        build.state = TThumbState::Failed;
-        endBuild(std::move(build));
-        throw;
-    }
-    // Stopped, the build leaves nothing behind, not even a failure that a
-    // browse file saved meanwhile would keep for a good image.
-    if (isStopping(hooks, context))
-        build = TThumbBuild();
-    build.buildTime =
-        clock ? clock->Share(started)
-              : int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                            .count());
-    endBuild(std::move(build));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ThumbBitmap.h"
-
 #include <lib/Path.h>
 #include <lib/Rect.h>
 #include <lib/imaging/ImgLib.h>
@@ -13,36 +11,20 @@
 class CPicture;
 class QImage;
 
-// Building thumbnails: the box-filter resampler (which the image signature
-// uses too), JPEG compression and colour statistics of a thumbnail, and the
-// thumbnail panel's background texture. Any thread unless a function says
-// otherwise.
+// The pixel work of building thumbnails, which knows nothing of records: the
+// box-filter resampler (which the image signature uses too), JPEG compression
+// and colour statistics of a thumbnail, and the thumbnail panel's background
+// texture. Any thread unless a function says otherwise.
 
 // A thumbnail's colour statistics as its record keeps them, each 0..65535.
 struct TThumbColourStatistics
 {
-    uint16_t hue = CThumbBitmap::NotComputed;
-    uint16_t saturation = CThumbBitmap::NotComputed;
-    uint16_t brightness = CThumbBitmap::NotComputed;
-    uint16_t temperature = CThumbBitmap::NotComputed;   // 0 all red, 65535 all blue
-};
+    static constexpr uint16_t NotComputed = 0xFFFF;
 
-// What one MakeThumbnail made, for the record to take under its lock as the
-// build ends. Pending (the default) gives the claim back with no data.
-struct TThumbBuild
-{
-    TThumbState state = TThumbState::Pending;
-    int32_t buildTime = 0;   // milliseconds
-
-    // The rest only for a loaded build.
-    std::vector<uint8_t> jpeg;
-    CSize thumbnailSize;
-    TThumbColourStatistics statistics;
-    int32_t imageWidth = 0;   // the image's own size, not the decoded one
-    int32_t imageHeight = 0;
-    int16_t bits = 0;
-    uint32_t fileSize = 0;    // the file as it was when decoded
-    FILETIME modified{};
+    uint16_t hue = NotComputed;
+    uint16_t saturation = NotComputed;
+    uint16_t brightness = NotComputed;
+    uint16_t temperature = NotComputed;   // 0 all red, 65535 all blue
 };
 
 // Box filter from a source of sourceWidth x sourceHeight RGB pixels (rows

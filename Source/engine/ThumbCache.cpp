@@ -1,10 +1,10 @@
 #include "ThumbCache.h"
 
+#include "EngineGlobals.h"
 #include "FileHandler.h"
 #include "ThumbBitmap.h"
 #include "ZiloOptions.h"
 
-#include <Source/Glob.h>
 #include <platform/Files.h>
 
 #include <QtGlobal>
@@ -154,6 +154,16 @@ std::vector<CThumbBitmap *> CThumbBitmapHashedList::records() const
             all.push_back(entry.record);
     }
     return all;
+}
+
+CThumbBitmapCache::CThumbBitmapCache()
+{
+    SetThumbBitmapRegistry(this);
+}
+
+CThumbBitmapCache::~CThumbBitmapCache()
+{
+    SetThumbBitmapRegistry(nullptr);
 }
 
 // Under the cache's lock a count of 0 cannot change: only lookups, which take

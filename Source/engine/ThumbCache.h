@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThumbBitmap.h"
+
 #include <lib/Path.h>
 #include <lib/String.h>
 #include <platform/CriticalSection.h>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class CThumbBitmap;
 class TImageHandler;
 
 // The four totals of a hashed list; memory in bytes as records count it.
@@ -25,13 +26,13 @@ struct TThumbStatistics
 // references. A record enters the global cache in its constructor and leaves
 // it in its destructor; other lists (a batch run's) hold records that are
 // also in the cache, filed under their path when they were added. Any thread.
-class CThumbBitmapHashedList
+class CThumbBitmapHashedList : public CThumbBitmapRegistry
 {
 public:
     static constexpr int BucketCount = 127;
 
     CThumbBitmapHashedList();
-    virtual ~CThumbBitmapHashedList();
+    ~CThumbBitmapHashedList() override;
 
     // The bucket of a path: the ASCII-upper-cased bytes of the path less its
     // extension summed as signed bytes, plus the first run of decimal digits
@@ -39,9 +40,9 @@ public:
     // (img001, img002) fall into neighbouring buckets.
     static int HashFileName(const CPath &path);
 
-    virtual void Add(CThumbBitmap *record);
+    void Add(CThumbBitmap *record) override;
     // Nothing for a record that is not in the list under its present path.
-    virtual void Remove(CThumbBitmap *record);
+    void Remove(CThumbBitmap *record) override;
     // Releases one reference of every record.
     virtual void ReleaseAll();
     // The record of path with a reference for the caller, or null. One filed
@@ -55,7 +56,7 @@ public:
     int Count() const;
 
     // Taken first of the record locks (see CThumbBitmap).
-    CCriticalSection &Lock() { return m_lock; }
+    CCriticalSection &Lock() override { return m_lock; }
 
 protected:
     // Every record, no references taken. Hold the lock: called without it,
@@ -79,6 +80,10 @@ private:
 class CThumbBitmapCache : public CThumbBitmapHashedList
 {
 public:
+    // Every record is filed here from the cache's making to its end.
+    CThumbBitmapCache();
+    ~CThumbBitmapCache() override;
+
     // Drops decoded bitmaps unless the Cache option "Cache Bitmaps" is on,
     // and with deleteUnreferenced deletes every record without a reference.
     // Then each record left gives up a browse file's buffer that it shares

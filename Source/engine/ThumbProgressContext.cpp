@@ -1,9 +1,8 @@
 #include "ThumbProgressContext.h"
 
+#include "EngineGlobals.h"
 #include "ThumbBitmap.h"
 #include "UserMessages.h"
-
-#include <Source/Glob.h>
 
 #include <chrono>
 #include <memory>

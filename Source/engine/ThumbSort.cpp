@@ -1,10 +1,9 @@
 #include "ThumbSort.h"
 
+#include "EngineGlobals.h"
 #include "FolderOptions.h"
 #include "ThumbBitmap.h"
 #include "ThumbCache.h"
-
-#include <Source/Glob.h>
 
 #include <lib/SafeRegIniFile.h>
 #include <lib/WaitCursor.h>

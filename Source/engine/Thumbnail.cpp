@@ -1,19 +1,16 @@
 #include "Thumbnail.h"
 
+#include "EngineGlobals.h"
+#include "FileTransfer.h"
 #include "FolderOptions.h"
 #include "ThumbBox.h"
-#include "ZiloOptions.h"
 #include "WindowHooks.h"
-
-#include <Source/Glob.h>
-
-#include <lib/controls/Edge.h>
-#include <platform/StringList.h>
-
-#include "FileTransfer.h"
+#include "ZiloOptions.h"
 
 #include <lib/WaitCursor.h>
 #include <lib/controls/DropFile.h>
+#include <lib/controls/Edge.h>
+#include <platform/StringList.h>
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 #include "VolumePath.h"
 
+#include "EngineGlobals.h"
 #include "WindowHooks.h"
 
-#include <Source/Glob.h>
 #include <lib/Drive.h>
 #include <platform/Drives.h>
 #include <platform/WindowThread.h>
@@ -233,4 +233,14 @@ uint32_t ParseHex(const char *text)
         value = value * 16u + digit;
     }
     return value;
+}
+
+CString FolderSettingsSection(const CPath &folder, const char *base)
+{
+    if (folder.IsEmpty())
+        return CString();
+    const CPath stored = VolumePathFromDrivePathNoSlash(folder);
+    if (stored.IsEmpty())
+        return CString();
+    return CString(base) + "\\" + stored;
 }

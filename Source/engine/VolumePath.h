@@ -29,6 +29,11 @@ CPath VolumePathFromDrivePath(const CPath &path);
 // The same without one trailing backslash (the form of settings sections).
 CPath VolumePathFromDrivePathNoSlash(const CPath &path);
 
+// The settings section of a folder: base ("Folders" or "Memos"), a backslash
+// and the folder's stored form without its trailing backslash. Empty for an
+// empty folder or one that has no stored form.
+CString FolderSettingsSection(const CPath &folder, const char *base);
+
 // The drive path of a stored form, or empty when it is malformed or its
 // volume is not present. A network path is answered unchanged. When the
 // volume of a serial form is missing and ask is set, the user is asked to put

@@ -1,6 +1,6 @@
 #include "ZiloOptions.h"
 
-#include <Source/Glob.h>
+#include "EngineGlobals.h"
 
 #include <lib/Path.h>
 #include <platform/CriticalSection.h>

@@ -1,6 +1,6 @@
 #include "BasketForm.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FileTransfer.h>
 #include <Source/engine/SearchContext.h>
 #include <Source/engine/ThumbBitmap.h>

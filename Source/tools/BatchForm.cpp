@@ -6,6 +6,7 @@
 
 #include <Source/Glob.h>
 #include <Source/engine/BatchEngine.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FileHandler.h>
 #include <lib/ProductInfo.h>
 #include <Source/engine/ThumbBitmap.h>

@@ -2,7 +2,7 @@
 
 #include "BatchWorkList.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/VolumePath.h>
 #include <lib/Archive.h>
 #include <platform/Exception.h>

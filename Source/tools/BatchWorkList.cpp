@@ -1,6 +1,6 @@
 #include "BatchWorkList.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/VolumePath.h>

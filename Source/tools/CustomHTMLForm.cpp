@@ -3,7 +3,7 @@
 #include "HtmlTemplate.h"
 #include "ThumbnailWizard.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <lib/SafeRegIniFile.h>
 #include <lib/controls/HistoryComboBox.h>
 #include <platform/Exception.h>

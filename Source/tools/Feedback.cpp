@@ -2,7 +2,7 @@
 
 #include "RegExport.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <lib/ProductInfo.h>
 #include <lib/WaitCursor.h>
 #include <platform/Exception.h>

@@ -1,6 +1,6 @@
 #include "FindSimilarForm.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FileHandler.h>
 #include <Source/engine/HostPaintBox.h>
 #include <Source/engine/ImageSignature.h>

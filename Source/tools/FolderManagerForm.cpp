@@ -2,6 +2,7 @@
 
 #include <Source/Glob.h>
 #include <Source/engine/BrowseFile.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/VolumePath.h>

@@ -1,6 +1,6 @@
 #include "HtmlTemplate.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/Memo.h>
 #include <lib/ProductInfo.h>
 #include <lib/SafeRegIniFile.h>

@@ -4,6 +4,7 @@
 #include "MovieProgressForm.h"
 
 #include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/Thumbnail.h>
 #include <Source/engine/ZiloOptions.h>

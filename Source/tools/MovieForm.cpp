@@ -2,7 +2,7 @@
 
 #include "MakeMovie.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ZiloOptions.h>
 #include <Source/windows/FolderBrowserForm.h>

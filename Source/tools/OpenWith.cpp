@@ -1,6 +1,6 @@
 #include "OpenWith.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <lib/SafeRegIniFile.h>
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "preferences/JpegPage.h"
 #include "preferences/PanelPage.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ZiloOptions.h>
 #include <Source/windows/ToolHost.h>

@@ -1,12 +1,12 @@
 #include "SeqRenameForm.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FileHandler.h>
 #include <Source/engine/Memo.h>
+#include <Source/engine/ThumbBitmap.h>
+#include <Source/engine/Thumbnail.h>
 #include <Source/windows/DialogParts.h>
 #include <Source/windows/ToolHost.h>
-#include <Source/engine/Thumbnail.h>
-#include <Source/engine/ThumbBitmap.h>
 #include <lib/WaitCursor.h>
 #include <platform/FileFind.h>
 

@@ -3,9 +3,10 @@
 #include "CustomHTMLForm.h"
 #include "HtmlTemplate.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ThumbBitmap.h>
+#include <Source/engine/VolumePath.h>
 #include <Source/windows/FolderPropertiesForm.h>
 #include <Source/windows/TargetForm.h>
 #include <lib/SafeRegIniFile.h>

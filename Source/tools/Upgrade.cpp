@@ -2,7 +2,7 @@
 
 #include "RegExport.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/windows/ProgressForm.h>
 #include <lib/Drive.h>
 #include <lib/ProductInfo.h>

@@ -3,6 +3,7 @@
 #include "ViewerSettingsForm.h"
 
 #include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ThumbBuild.h>
 #include <Source/engine/Thumbnail.h>

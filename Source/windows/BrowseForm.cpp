@@ -5,9 +5,10 @@
 #include "StartFolder.h"
 #include "WindowPlacement.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>
+#include <Source/engine/ShortcutListView.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ThumbBox.h>
 #include <Source/engine/ThumbCache.h>
@@ -16,7 +17,6 @@
 #include <Source/engine/Thumbnail.h>
 #include <Source/engine/UserMessages.h>
 #include <Source/engine/ZiloOptions.h>
-#include <Source/engine/ShortcutListView.h>
 #include <lib/Drive.h>
 #include <lib/ProductInfo.h>
 #include <lib/WaitCursor.h>

@@ -6,8 +6,8 @@
 
 #include "BrowseShell.h"
 
-#include <Source/Glob.h>
 #include <Source/engine/BrowseFile.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FileTransfer.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ShortcutListView.h>

@@ -15,6 +15,8 @@
 #include "TargetForm.h"
 
 #include <Source/Glob.h>
+#include <Source/engine/BrowseFile.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FileHandler.h>
 #include <Source/engine/FileTransfer.h>
 #include <Source/engine/FolderOptions.h>

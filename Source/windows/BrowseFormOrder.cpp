@@ -3,7 +3,7 @@
 
 #include "BrowseForm.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/SearchContext.h>
 #include <Source/engine/ThumbBitmap.h>

@@ -6,6 +6,7 @@
 #include "BrowseShell.h"
 
 #include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ShortcutListView.h>
 #include <Source/engine/ThumbBitmap.h>

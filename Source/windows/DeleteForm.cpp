@@ -2,7 +2,7 @@
 
 #include "NamedControl.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FileHandler.h>
 #include <Source/engine/HostPaintBox.h>
 #include <Source/engine/ZiloOptions.h>

@@ -1,6 +1,7 @@
 #include "DriveInfoForm.h"
 
 #include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/ZiloOptions.h>
 #include <lib/Drive.h>
 #include <lib/Shell.h>

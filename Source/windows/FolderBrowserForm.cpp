@@ -1,6 +1,6 @@
 #include "FolderBrowserForm.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <lib/SafeRegIniFile.h>
 #include <lib/controls/DirectoryTreeView.h>
 

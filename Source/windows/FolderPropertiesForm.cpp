@@ -2,10 +2,10 @@
 
 #include "DialogParts.h"
 
-#include <Source/Glob.h>
-#include <Source/engine/WindowHooks.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>
+#include <Source/engine/WindowHooks.h>
 #include <platform/Exception.h>
 #include <platform/Files.h>
 

@@ -3,8 +3,8 @@
 #include "SaveQueryForm.h"
 #include "ToolHost.h"
 
-#include <Source/Glob.h>
 #include <Source/engine/BrowseFile.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/NotifyThread.h>
 #include <Source/engine/ScanThread.h>

@@ -5,6 +5,7 @@
 #include "StartFolder.h"
 
 #include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FileTransfer.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>

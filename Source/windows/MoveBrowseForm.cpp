@@ -5,6 +5,7 @@
 
 #include <Source/Glob.h>
 #include <Source/engine/BrowseFile.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/ZiloOptions.h>
 #include <lib/WaitCursor.h>
 

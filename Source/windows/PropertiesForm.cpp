@@ -2,7 +2,7 @@
 
 #include "DialogParts.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/HostPaintBox.h>
 #include <Source/engine/Memo.h>
 #include <platform/Exception.h>

@@ -1,6 +1,6 @@
 #include "RecentTargets.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <lib/Path.h>
 #include <lib/SafeRegIniFile.h>
 #include <lib/WaitCursor.h>

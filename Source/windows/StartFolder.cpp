@@ -1,7 +1,7 @@
 #include "StartFolder.h"
 
-#include <Source/Glob.h>
 #include <Source/engine/BrowseFile.h>
+#include <Source/engine/EngineGlobals.h>
 #include <platform/HostPath.h>
 
 #include <QString>

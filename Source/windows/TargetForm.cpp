@@ -6,6 +6,7 @@
 #include "StartFolder.h"
 
 #include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <lib/Drive.h>
 #include <lib/WaitCursor.h>
 #include <lib/controls/HistoryComboBox.h>

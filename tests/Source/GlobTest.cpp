@@ -4,6 +4,10 @@
 #include "../ScopedEnvironment.h"
 #include "../SoundCapture.h"
 
+#include <Source/Glob.h>
+#include <Source/engine/BrowseFile.h>
+#include <Source/engine/EngineGlobals.h>
+#include <Source/engine/FileTransfer.h>
 #include <Source/engine/VolumePath.h>
 #include <Source/engine/ZiloOptions.h>
 #include <lib/Drive.h>

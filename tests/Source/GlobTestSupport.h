@@ -3,7 +3,7 @@
 #include "../DriveMapLines.h"
 #include "../TestSupport.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/WindowHooks.h>
 #include <platform/MessageBox.h>
 #include <platform/WindowThread.h>

@@ -2,7 +2,7 @@
 
 #include "../Source/GlobTestSupport.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <platform/Registry.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include <Source/engine/Memo.h>
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
+#include <Source/engine/VolumePath.h>
 
 #include <lib/Drive.h>
 #include <lib/SafeRegIniFile.h>

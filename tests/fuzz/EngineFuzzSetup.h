@@ -6,7 +6,7 @@
 
 #include "FuzzDrive.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 
 #include <QDir>
 #include <QString>

@@ -2,7 +2,7 @@
 #include "../Source/GlobTestSupport.h"
 #include "../TestSupport.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/tools/Feedback.h>
 #include <Source/tools/RegExport.h>
 #include <lib/SafeRegIniFile.h>

@@ -3,7 +3,7 @@
 #include "../TestSupport.h"
 #include "../windows/BrowseFormTestSupport.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/Thumbnail.h>
 #include <Source/tools/OpenWith.h>
 #include <Source/tools/RegisterTools.h>

@@ -3,21 +3,20 @@
 #include "../windows/ModalScript.h"
 #include "RegisteredTools.h"
 
-#include <Source/Glob.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>
+#include <Source/engine/SearchContext.h>
+#include <Source/engine/Thumbnail.h>
 #include <Source/engine/ZiloOptions.h>
 #include <Source/tools/OpenWith.h>
 #include <Source/tools/OptionForm.h>
+#include <Source/tools/ViewerSettingsForm.h>
 #include <Source/tools/preferences/ApplicationsPage.h>
 #include <Source/tools/preferences/DiskPage.h>
 #include <Source/tools/preferences/FolderPage.h>
 #include <Source/tools/preferences/JpegPage.h>
 #include <Source/tools/preferences/PanelPage.h>
-#include <Source/tools/ViewerSettingsForm.h>
 #include <Source/windows/ToolHost.h>
-#include <Source/engine/SearchContext.h>
-#include <Source/engine/Thumbnail.h>
 #include <lib/controls/HistoryComboBox.h>
 #include <platform/HostPath.h>
 #include <platform/MessageBox.h>

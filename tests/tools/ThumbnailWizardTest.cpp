@@ -2,6 +2,7 @@
 #include "../FakeDesktop.h"
 #include "../windows/ModalScript.h"
 
+#include <Source/engine/VolumePath.h>
 #include <Source/tools/CustomHTMLForm.h>
 #include <Source/tools/HtmlTemplate.h>
 #include <Source/tools/ThumbnailWizard.h>

@@ -1,7 +1,7 @@
 #include "../Source/GlobTestSupport.h"
 #include "../TestSupport.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/tools/Upgrade.h>
 #include <Source/windows/ProgressForm.h>
 #include <lib/Drive.h>

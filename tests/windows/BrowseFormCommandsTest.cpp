@@ -2,6 +2,7 @@
 #include "../FakeDesktop.h"
 #include "../ScopedEnvironment.h"
 
+#include <Source/Glob.h>
 #include <Source/engine/Memo.h>
 #include <Source/engine/SearchContext.h>
 #include <Source/engine/ShortcutListView.h>

@@ -3,7 +3,6 @@
 #include "FileDialogTestSupport.h"
 #include "../WindowThreadQueue.h"
 
-#include <Source/Glob.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ThumbBox.h>
 #include <Source/engine/ThumbProgressContext.h>

@@ -3,6 +3,7 @@
 
 #include "../Source/GlobTestSupport.h"
 
+#include <Source/engine/BrowseFile.h>
 #include <Source/engine/ZiloOptions.h>
 #include <Source/windows/MoveBrowseForm.h>
 

@@ -1,6 +1,6 @@
 #include "ApplicationsPage.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <lib/Path.h>
 #include <lib/Shell.h>
 #include <platform/FileDialog.h>

@@ -1,6 +1,6 @@
 #include "DiskPage.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/windows/FolderBrowserForm.h>
 #include <lib/Path.h>
 #include <platform/Drives.h>

@@ -1,6 +1,6 @@
 #include "FolderPage.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/ThumbSort.h>
 #include <Source/windows/ToolHost.h>
 #include <lib/Drive.h>

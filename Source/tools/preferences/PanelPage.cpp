@@ -2,7 +2,7 @@
 
 #include "PicturePanel.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/ThumbBuild.h>
 #include <lib/Path.h>
 #include <lib/SafeRegIniFile.h>

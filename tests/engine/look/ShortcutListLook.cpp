@@ -4,7 +4,7 @@
 
 #include "LookFolder.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/ShortcutListView.h>
 #include <lib/Options.h>
 #include <lib/SafeRegIniFile.h>

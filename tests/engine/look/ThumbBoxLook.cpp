@@ -5,11 +5,11 @@
 #include "LookFolder.h"
 #include "LookPictures.h"
 
-#include <Source/Glob.h>
-#include <Source/engine/WindowHooks.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ThumbBox.h>
 #include <Source/engine/Thumbnail.h>
+#include <Source/engine/WindowHooks.h>
 #include <lib/imaging/ImgLib.h>
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 
 #include "../../engine/look/LookFolder.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <lib/ProductInfo.h>
 #include <Source/tools/BatchForm.h>
 #include <lib/controls/DirectoryTreeView.h>

@@ -6,7 +6,7 @@
 
 #include "../../engine/look/LookFolder.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/tools/OptionForm.h>
 #include <Source/tools/RegisterTools.h>

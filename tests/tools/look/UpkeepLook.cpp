@@ -15,7 +15,7 @@
 
 #include "../../engine/look/LookFolder.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/VolumePath.h>
 #include <Source/tools/Feedback.h>
 #include <Source/tools/FolderManagerForm.h>

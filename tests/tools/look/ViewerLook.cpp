@@ -6,7 +6,7 @@
 
 #include "../../engine/look/LookFolder.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/tools/ViewerForm.h>
 #include <lib/ProductInfo.h>
 #include <platform/HostPath.h>

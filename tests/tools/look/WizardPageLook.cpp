@@ -6,11 +6,12 @@
 
 #include "../../engine/look/LookFolder.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/Memo.h>
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/ThumbCache.h>
+#include <Source/engine/VolumePath.h>
 #include <Source/tools/ThumbnailWizard.h>
 #include <lib/ProductInfo.h>
 #include <lib/SafeRegIniFile.h>

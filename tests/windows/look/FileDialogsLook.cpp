@@ -8,13 +8,13 @@
 #include "../../engine/look/LookFolder.h"
 #include "../../engine/look/LookPictures.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
+#include <Source/engine/FileHandler.h>
 #include <Source/engine/WindowHooks.h>
 #include <Source/windows/CollisionForm.h>
 #include <Source/windows/DeleteForm.h>
 #include <Source/windows/NewFolderForm.h>
 #include <Source/windows/TargetForm.h>
-#include <Source/engine/FileHandler.h>
 #include <lib/imaging/ImgLib.h>
 #include <lib/imaging/Picture.h>
 #include <platform/FileDialog.h>

@@ -8,7 +8,7 @@
 #include "../../engine/look/LookFolder.h"
 #include "../../engine/look/LookPictures.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/Memo.h>
 #include <Source/windows/FolderPropertiesForm.h>
 #include <Source/windows/MemoReplaceForm.h>
