@@ -6,6 +6,7 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/Thumbnail.h>
 #include <Source/engine/ZiloOptions.h>
+#include <Source/windows/FormCommand.h>
 #include <Source/windows/PropertiesForm.h>
 #include <Source/windows/RenameForm.h>
 #include <Source/windows/WindowPlacement.h>
@@ -205,13 +206,7 @@ void TBasketForm1::createControls()
 QAction *TBasketForm1::addCommand(const char *name, const char *caption, const char *key,
                                   void (TBasketForm1::*handler)(), Rule rule, std::optional<Tool> tool)
 {
-    auto *action = new QAction(QString::fromLatin1(caption), this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (*key)
-        action->setShortcut(QKeySequence(QString::fromLatin1(key)));
-    if (handler)
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    addAction(action);
+    QAction *action = NewFormCommand(this, name, caption, key, handler);
     m_commands.push_back({action, rule, tool});
     return action;
 }

@@ -11,6 +11,7 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/UserMessages.h>
 #include <Source/engine/ZiloOptions.h>
+#include <Source/windows/FormCommand.h>
 #include <Source/windows/WindowPlacement.h>
 #include <lib/Drive.h>
 #include <lib/RecentFiles.h>
@@ -263,14 +264,7 @@ void TBatchForm1::createControls()
 QAction *TBatchForm1::addCommand(const char *name, const char *caption, const char *key,
                                  void (TBatchForm1::*handler)())
 {
-    auto *action = new QAction(QString::fromLatin1(caption), this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (*key)
-        action->setShortcut(QKeySequence(QString::fromLatin1(key)));
-    if (handler)
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    addAction(action);
-    return action;
+    return NewFormCommand(this, name, caption, key, handler);
 }
 
 TMenuItem *TBatchForm1::addFileItem(const char *name, const char *caption, const char *key,
