@@ -6,6 +6,7 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/Thumbnail.h>
 #include <Source/engine/ZiloOptions.h>
+#include <Source/windows/CaptionGradient.h>
 #include <Source/windows/FormCommand.h>
 #include <Source/windows/PropertiesForm.h>
 #include <Source/windows/RenameForm.h>
@@ -139,8 +140,7 @@ void TBasketForm1::createControls()
 {
     // A window of its own on the task bar, never a child of a browse window.
     setWindowFlag(Qt::Window);
-    const TMainWindowChrome chrome = NewMainWindowChrome(
-        this, GeneralOptions->GetInt(TGeneralOptions::ShadedCaptions) != 0 ? geAlways : geNever, "DockBar");
+    const TMainWindowChrome chrome = NewMainWindowChrome(this, CaptionGradientOption(), "DockBar");
     GradientCaption1 = chrome.caption;
     TAlignLayout *layout = chrome.layout;
     MainMenu1 = chrome.menu;

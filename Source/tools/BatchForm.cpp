@@ -11,6 +11,7 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/UserMessages.h>
 #include <Source/engine/ZiloOptions.h>
+#include <Source/windows/CaptionGradient.h>
 #include <Source/windows/FormCommand.h>
 #include <Source/windows/WindowPlacement.h>
 #include <lib/Drive.h>
@@ -177,8 +178,7 @@ void TBatchForm1::createControls()
 {
     // A window of its own on the task bar.
     setWindowFlag(Qt::Window);
-    const TMainWindowChrome chrome = NewMainWindowChrome(
-        this, GeneralOptions->GetInt(TGeneralOptions::ShadedCaptions) != 0 ? geAlways : geNever, "DockBar");
+    const TMainWindowChrome chrome = NewMainWindowChrome(this, CaptionGradientOption(), "DockBar");
     GradientCaption1 = chrome.caption;
     TAlignLayout *layout = chrome.layout;
     MainMenu1 = chrome.menu;

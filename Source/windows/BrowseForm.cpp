@@ -1,6 +1,7 @@
 #include "BrowseForm.h"
 
 #include "BrowseShell.h"
+#include "CaptionGradient.h"
 #include "ModalForm.h"
 #include "StartFolder.h"
 #include "WindowPlacement.h"
@@ -132,8 +133,7 @@ QString TBrowseForm1::StatusText() const
 void TBrowseForm1::createControls()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    const TMainWindowChrome chrome = NewMainWindowChrome(
-        this, GeneralOptions->GetInt(TGeneralOptions::ShadedCaptions) != 0 ? geAlways : geNever, "DockTop");
+    const TMainWindowChrome chrome = NewMainWindowChrome(this, CaptionGradientOption(), "DockTop");
     GradientCaption1 = chrome.caption;
     TAlignLayout *layout = chrome.layout;
     MainMenu1 = chrome.menu;
