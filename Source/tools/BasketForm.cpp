@@ -258,15 +258,6 @@ void TBasketForm1::createCommands()
 
 void TBasketForm1::createMenus()
 {
-    // A null action stands for a separator.
-    auto add = [](QMenu *menu, std::initializer_list<QAction *> actions) {
-        for (QAction *action : actions) {
-            if (action)
-                menu->addAction(action);
-            else
-                menu->addSeparator();
-        }
-    };
     auto openWithMenu = [this](QMenu *parent) {
         QMenu *menu = parent->addMenu(QStringLiteral("Open Wit&h"));
         m_commands.push_back({menu->menuAction(), Rule::Selected, Tool::OpenWith});
@@ -274,27 +265,27 @@ void TBasketForm1::createMenus()
     };
 
     QMenu *basket = MainMenu1->addMenu(QStringLiteral("&Basket"));
-    add(basket, {Close1});
+    AddToMenu(basket, {Close1});
     QMenu *edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    add(edit, {Cut1, Copy1, nullptr, SelectAll1, SelectNone1, InvertSelection1});
+    AddToMenu(edit, {Cut1, Copy1, nullptr, SelectAll1, SelectNone1, InvertSelection1});
     QMenu *image = MainMenu1->addMenu(QStringLiteral("&Image"));
-    add(image, {Open1});
+    AddToMenu(image, {Open1});
     m_openWithMenu = openWithMenu(image);
-    add(image, {OpenBrowser1, nullptr, CopyTo1, MoveTo1, Delete1, Rename1, nullptr, Remove1, RemoveAll1, nullptr,
-                Properties1});
+    AddToMenu(image, {OpenBrowser1, nullptr, CopyTo1, MoveTo1, Delete1, Rename1, nullptr, Remove1, RemoveAll1,
+                      nullptr, Properties1});
     QMenu *view = MainMenu1->addMenu(QStringLiteral("&View"));
-    add(view, {FinderWindow1, nullptr});
+    AddToMenu(view, {FinderWindow1, nullptr});
     view->addActions(m_viewStyles->actions());
     QMenu *help = MainMenu1->addMenu(QStringLiteral("&Help"));
-    add(help, {Contents1, Help1});
+    AddToMenu(help, {Contents1, Help1});
     MainMenu1->setFixedHeight(MainMenu1->sizeHint().height());
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    add(PopupMenu1, {Open1});
+    AddToMenu(PopupMenu1, {Open1});
     m_openWithPopup = openWithMenu(PopupMenu1);
-    add(PopupMenu1, {OpenBrowser1, nullptr, Cut1, Copy1, nullptr, CopyTo1, MoveTo1, Delete1, Rename1, nullptr, Remove1,
-                     nullptr, Properties1});
+    AddToMenu(PopupMenu1, {OpenBrowser1, nullptr, Cut1, Copy1, nullptr, CopyTo1, MoveTo1, Delete1, Rename1, nullptr,
+                           Remove1, nullptr, Properties1});
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TBasketForm1::UpdateCommandStates);
 }
 

@@ -340,32 +340,23 @@ void TBatchForm1::createCommands()
 
 void TBatchForm1::createMenus()
 {
-    // A null action stands for a separator.
-    auto add = [](QMenu *menu, std::initializer_list<QAction *> actions) {
-        for (QAction *action : actions) {
-            if (action)
-                menu->addAction(action);
-            else
-                menu->addSeparator();
-        }
-    };
     MainMenu1->addMenu(File1->Menu())->setText(File1->Caption());
     QMenu *engine = MainMenu1->addMenu(QStringLiteral("&Engine"));
     engine->setObjectName(QStringLiteral("Engine1"));
-    add(engine, {Start1, Stop1, Pause1, Resume1, nullptr});
+    AddToMenu(engine, {Start1, Stop1, Pause1, Resume1, nullptr});
     QMenu *priority = engine->addMenu(QStringLiteral("Pr&iority"));
     priority->addActions(m_priorities->actions());
     QMenu *folder = MainMenu1->addMenu(QStringLiteral("F&older"));
     folder->setObjectName(QStringLiteral("Folder1"));
-    add(folder, {Add1, AddRecursive1, nullptr, Remove1, RemoveAll1, nullptr, Ignore1});
+    AddToMenu(folder, {Add1, AddRecursive1, nullptr, Remove1, RemoveAll1, nullptr, Ignore1});
     m_logMenu = MainMenu1->addMenu(QStringLiteral("&Log"));
     m_logMenu->setObjectName(QStringLiteral("Log1"));
-    add(m_logMenu, {ShowLog1, nullptr, SaveLog1, ClearLog1});
+    AddToMenu(m_logMenu, {ShowLog1, nullptr, SaveLog1, ClearLog1});
     QMenu *view = MainMenu1->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
-    add(view, {OpenItem1, Update1, nullptr, ShowToolbar1, nullptr, FullExpand1, FullCollapse1});
+    AddToMenu(view, {OpenItem1, Update1, nullptr, ShowToolbar1, nullptr, FullExpand1, FullCollapse1});
     QMenu *help = MainMenu1->addMenu(QStringLiteral("&Help"));
-    add(help, {Contents1, Help1});
+    AddToMenu(help, {Contents1, Help1});
     MainMenu1->setFixedHeight(MainMenu1->sizeHint().height());
 
     // The log's own menu: hide it, save it, clear it.
@@ -373,7 +364,7 @@ void TBatchForm1::createMenus()
     auto *logPopup = new QMenu(this);
     QAction *hide = logPopup->addAction(QStringLiteral("&Hide"));
     connect(hide, &QAction::triggered, this, &TBatchForm1::ShowLog1Click);
-    add(logPopup, {SaveLog1, ClearLog1});
+    AddToMenu(logPopup, {SaveLog1, ClearLog1});
     connect(RichEdit1, &QWidget::customContextMenuRequested, this,
             [this, logPopup](const QPoint &point) { logPopup->popup(RichEdit1->viewport()->mapToGlobal(point)); });
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+
+class QMenu;
+
 // A main window's command: an action named name showing caption, with key as
 // its shortcut unless key is empty, added to form so that the shortcut works
 // anywhere in it, and running handler on form when there is one. Owned by
@@ -21,3 +25,6 @@ QAction *NewFormCommand(Form *form, const char *name, const char *caption, const
     form->addAction(action);
     return action;
 }
+
+// Adds actions to menu in their order, a null action standing for a separator.
+void AddToMenu(QMenu *menu, std::initializer_list<QAction *> actions);
