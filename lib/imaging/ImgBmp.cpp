@@ -475,18 +475,9 @@ static uint32_t writeBmp(HIMGDEST destination, const uint8_t *rgb, uint32_t widt
         ImgByteWriter out(*destination);
         if (!out.write(headers, sizeof headers))
             return 0;
-        std::vector<uint8_t> row(size_t(rowBytes), 0);
-        for (uint32_t y = height; y-- > 0;) {
-            const uint8_t *in = rgb + uint64_t(y) * width * 3;
-            for (uint32_t x = 0; x < width; ++x, in += 3) {
-                row[x * 3] = in[2];
-                row[x * 3 + 1] = in[1];
-                row[x * 3 + 2] = in[0];
-            }
-            if (!out.write(row.data(), row.size()))
-                return 0;
-        }
-        return out.total();
+        const auto writeRow = [&out](const std::vector<uint8_t> &row) { return out.write(row.data(), row.size()); };
+        const bool written = ImgWriteBottomUpBgr(rgb, width, height, size_t(rowBytes), writeRow);
+        return written ? out.total() : 0;
     } catch (const std::bad_alloc &) {
         return 0;
     }
