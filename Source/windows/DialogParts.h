@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QStyle>
 
+#include <initializer_list>
+
 class QBoxLayout;
 class QKeyEvent;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -46,3 +49,13 @@ TFindButtons MakeFindButtons(QWidget *window, QBoxLayout *layout);
 // Close for Escape or closeKey, and Find, while it is enabled, for Enter, as
 // a dialog's default button. False for any other key, which is the window's.
 bool PressFindWindowButton(const QKeyEvent &event, QKeyCombination closeKey, const TFindButtons &buttons);
+
+// Lays dialog out with preview beside fields, which take the spare width,
+// above buttons in a row at the right.
+void LayOutPreviewDialog(QWidget *dialog, QLayout *preview, QLayout *fields,
+                         std::initializer_list<QPushButton *> buttons);
+
+// Lays dialog out with body beside a column of buttons: top at its top and
+// bottom alone at its foot. The dialog keeps the size its layout asks.
+void LayOutBesideButtonColumn(QWidget *dialog, QLayout *body, std::initializer_list<QPushButton *> top,
+                              QPushButton *bottom);
