@@ -43,6 +43,14 @@ void SetMemoLines(QPlainTextEdit &memo, const TStrings &lines)
     memo.setPlainText(lines.ToStringList().join(u'\n'));
 }
 
+QPlainTextEdit *MakeMemoField(QWidget *parent, const char *name, const TStrings &lines)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setObjectName(name);
+    SetMemoLines(*memo, lines);
+    return memo;
+}
+
 bool HasMemoLines(const QPlainTextEdit &memo)
 {
     return !memo.document()->isEmpty();

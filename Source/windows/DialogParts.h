@@ -31,6 +31,8 @@ QLineEdit *MakeColouredEdit(QWidget *parent, const char *name, const QColor &col
 // has none, and a last line break starts no line.
 void GetMemoLines(const QPlainTextEdit &memo, TStrings &lines);
 void SetMemoLines(QPlainTextEdit &memo, const TStrings &lines);
+// A memo field named name showing lines.
+QPlainTextEdit *MakeMemoField(QWidget *parent, const char *name, const TStrings &lines);
 // Whether the memo field holds at least one line.
 bool HasMemoLines(const QPlainTextEdit &memo);
 
