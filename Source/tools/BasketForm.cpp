@@ -6,8 +6,8 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/Thumbnail.h>
 #include <Source/engine/ZiloOptions.h>
-#include <Source/windows/CaptionGradient.h>
 #include <Source/windows/FormCommand.h>
+#include <Source/windows/ProgramWindowChrome.h>
 #include <Source/windows/PropertiesForm.h>
 #include <Source/windows/RenameForm.h>
 #include <Source/windows/WindowPlacement.h>
@@ -18,7 +18,6 @@
 #include <lib/controls/Dock.h>
 #include <lib/controls/DropFile.h>
 #include <lib/controls/GradientCaption.h>
-#include <lib/controls/MainWindowChrome.h>
 #include <lib/controls/ToolbarButton.h>
 #include <platform/Exception.h>
 #include <platform/MessageBox.h>
@@ -140,11 +139,7 @@ void TBasketForm1::createControls()
 {
     // A window of its own on the task bar, never a child of a browse window.
     setWindowFlag(Qt::Window);
-    const TMainWindowChrome chrome = NewMainWindowChrome(this, CaptionGradientOption(), "DockBar");
-    GradientCaption1 = chrome.caption;
-    TAlignLayout *layout = chrome.layout;
-    MainMenu1 = chrome.menu;
-    DockBar = chrome.dock;
+    TAlignLayout *layout = DressProgramWindow(*this, DockBar, "DockBar");
     StatusBar = new QLabel(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFrameStyle(QFrame::Panel | QFrame::Sunken);

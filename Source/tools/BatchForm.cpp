@@ -11,8 +11,8 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/UserMessages.h>
 #include <Source/engine/ZiloOptions.h>
-#include <Source/windows/CaptionGradient.h>
 #include <Source/windows/FormCommand.h>
+#include <Source/windows/ProgramWindowChrome.h>
 #include <Source/windows/WindowPlacement.h>
 #include <lib/Drive.h>
 #include <lib/RecentFiles.h>
@@ -22,7 +22,6 @@
 #include <lib/controls/DirectoryTreeView.h>
 #include <lib/controls/Dock.h>
 #include <lib/controls/GradientCaption.h>
-#include <lib/controls/MainWindowChrome.h>
 #include <lib/controls/ToolbarButton.h>
 #include <platform/Exception.h>
 #include <platform/FileDialog.h>
@@ -178,11 +177,7 @@ void TBatchForm1::createControls()
 {
     // A window of its own on the task bar.
     setWindowFlag(Qt::Window);
-    const TMainWindowChrome chrome = NewMainWindowChrome(this, CaptionGradientOption(), "DockBar");
-    GradientCaption1 = chrome.caption;
-    TAlignLayout *layout = chrome.layout;
-    MainMenu1 = chrome.menu;
-    DockBar = chrome.dock;
+    TAlignLayout *layout = DressProgramWindow(*this, DockBar, "DockBar");
 
     // The status bar and, above it, the progress bar and the buttons.
     auto *status = new QWidget(this);
