@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <dirent.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -120,15 +119,7 @@ static std::string lowerName(std::string_view name)
 static std::vector<std::string> visibleNames(const std::string &hostFolder)
 {
     std::vector<std::string> names;
-    DIR *dir = ::opendir(hostFolder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    ::closedir(dir);
+    ForEachHostName(hostFolder, [&names](std::string_view name) { names.emplace_back(name); });
     std::sort(names.begin(), names.end());
     std::map<std::string, bool> seen;
     std::erase_if(names, [&](const std::string &name) { return !seen.emplace(lowerName(name), true).second; });

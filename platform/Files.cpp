@@ -259,19 +259,29 @@ bool IsSameFile(const char *first, const char *second)
            && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
-BOOL CopyFileA(const char *existingFileName, const char *newFileName, BOOL)
+// The ends of a file copy: false, with the last error set, when the source is
+// missing or a folder, or the target cannot be written.
+static bool locateCopy(const char *existingFileName, const char *newFileName, HostLocation &source,
+                       HostLocation &target)
 {
-    const HostLocation source = LocateWindowsPath(existingFileName ? existingFileName : "");
+    source = LocateWindowsPath(existingFileName ? existingFileName : "");
     struct stat info;
     if (!source.drive || !statVisible(source.hostPath, info))
-        return FALSE;
+        return false;
     if (S_ISDIR(info.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+        return false;
     }
-    const HostLocation target = locateForWriting(newFileName);
-    if (!target.drive)
+    target = locateForWriting(newFileName);
+    return target.drive != nullptr;
+}
+
+BOOL CopyFileA(const char *existingFileName, const char *newFileName, BOOL)
+{
+    HostLocation source, target;
+    if (!locateCopy(existingFileName, newFileName, source, target))
         return FALSE;
+    struct stat info;
     // Any existing target, the source itself under another spelling or link included.
     if (::lstat(target.hostPath.c_str(), &info) == 0) {
         SetLastError(ERROR_FILE_EXISTS);
@@ -282,17 +292,10 @@ BOOL CopyFileA(const char *existingFileName, const char *newFileName, BOOL)
 
 BOOL ReplaceFileByCopy(const char *existingFileName, const char *newFileName)
 {
-    const HostLocation source = LocateWindowsPath(existingFileName ? existingFileName : "");
+    HostLocation source, target;
+    if (!locateCopy(existingFileName, newFileName, source, target))
+        return FALSE;
     struct stat info;
-    if (!source.drive || !statVisible(source.hostPath, info))
-        return FALSE;
-    if (S_ISDIR(info.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    const HostLocation target = locateForWriting(newFileName);
-    if (!target.drive)
-        return FALSE;
     if (::lstat(target.hostPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);   // a folder or a link is not a file to replace
         return FALSE;

@@ -1,10 +1,10 @@
 #include "FolderNameIndex.h"
 
+#include "HostFileInfo.h"
 #include "HostPath.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -168,16 +168,7 @@ void keep(FolderIndex &&index)
 // False when the folder cannot be read.
 bool listFolder(FolderIndex &index)
 {
-    DIR *dir = ::opendir(index.folder.c_str());
-    if (!dir)
-        return false;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            index.add(name);
-    }
-    ::closedir(dir);
-    return true;
+    return ForEachHostName(index.folder, [&index](std::string_view name) { index.add(name); });
 }
 
 // A folder that is not indexed needs no look at its stamp.

@@ -2,6 +2,7 @@
 
 #include "Files.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 // The superuser may write anything, so for it a file that no one may write
@@ -22,4 +23,18 @@ DWORD WindowsAttributesOf(const std::string &hostPath, std::string_view name, co
     if (drive.readOnly || IsReadOnlyForUser(hostPath, info))
         attributes |= FILE_ATTRIBUTE_READONLY;
     return attributes;
+}
+
+bool ForEachHostName(const std::string &hostFolder, const std::function<void(std::string_view name)> &visit)
+{
+    DIR *dir = ::opendir(hostFolder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            visit(name);
+    }
+    ::closedir(dir);
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "DriveLetters.h"
 #include "Types.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -24,3 +25,7 @@ inline bool IsVisibleFileType(const struct stat &info)
 {
     return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
+
+// Hands visit each name in the host folder other than "." and "..", in the
+// folder's own order. False when the folder cannot be opened.
+bool ForEachHostName(const std::string &hostFolder, const std::function<void(std::string_view name)> &visit);

@@ -81,14 +81,20 @@ void TRegIniFile::DeleteKey(const QString &section, const QString &name)
     deleteValue(sectionKey(section), name);
 }
 
-void TRegIniFile::ReadSection(const QString &section, TStrings *strings) const
+void TRegIniFile::readSectionLines(const QString &section, TStrings *strings,
+                                   const std::function<QString(KeyId key, const QString &name)> &lineOf) const
 {
     strings->Clear();
     const KeyId key = sectionKey(section);
     if (key == 0)
         return;
     for (const QString &name : valueNames(key))
-        strings->Add(name);
+        strings->Add(lineOf(key, name));
+}
+
+void TRegIniFile::ReadSection(const QString &section, TStrings *strings) const
+{
+    readSectionLines(section, strings, [](KeyId, const QString &name) { return name; });
 }
 
 void TRegIniFile::ReadSections(TStrings *strings) const
@@ -100,12 +106,9 @@ void TRegIniFile::ReadSections(TStrings *strings) const
 
 void TRegIniFile::ReadSectionValues(const QString &section, TStrings *strings) const
 {
-    strings->Clear();
-    const KeyId key = sectionKey(section);
-    if (key == 0)
-        return;
-    for (const QString &name : valueNames(key))
-        strings->Add(name + u'=' + textOf(readValue(key, name), QString()));
+    readSectionLines(section, strings, [this](KeyId key, const QString &name) {
+        return name + u'=' + textOf(readValue(key, name), QString());
+    });
 }
 
 bool TRegIniFile::SectionExists(const QString &section) const

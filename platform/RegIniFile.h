@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class TStrings;
 
@@ -51,6 +52,9 @@ public:
 private:
     // 0 when the file's key could not be opened, so that nothing lands beside it.
     KeyId sectionKey(const QString &section) const;
+    // Clears strings and adds lineOf each value of section, in the values' order.
+    void readSectionLines(const QString &section, TStrings *strings,
+                          const std::function<QString(KeyId key, const QString &name)> &lineOf) const;
 
     QString m_fileName;
 };

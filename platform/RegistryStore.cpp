@@ -521,24 +521,25 @@ bool RegistryStore::copyKey(KeyId source, KeyId target)
     return scope.commit();
 }
 
-QStringList RegistryStore::subkeyNames(KeyId key) const
+// The names that sql, bound to key, answers in its first column.
+static QStringList namesOf(Connection *connection, const char *sql, RegistryStore::KeyId key)
 {
     QStringList names;
-    Query query(Connection::forFile(m_file), "SELECT name FROM RegKey WHERE parent = ? ORDER BY folded");
+    Query query(connection, sql);
     query.bind(key);
     while (query.next())
         names.append(query.text(0));
     return names;
 }
 
+QStringList RegistryStore::subkeyNames(KeyId key) const
+{
+    return namesOf(Connection::forFile(m_file), "SELECT name FROM RegKey WHERE parent = ? ORDER BY folded", key);
+}
+
 QStringList RegistryStore::valueNames(KeyId key) const
 {
-    QStringList names;
-    Query query(Connection::forFile(m_file), "SELECT name FROM RegValue WHERE key = ? ORDER BY rowid");
-    query.bind(key);
-    while (query.next())
-        names.append(query.text(0));
-    return names;
+    return namesOf(Connection::forFile(m_file), "SELECT name FROM RegValue WHERE key = ? ORDER BY rowid", key);
 }
 
 bool RegistryStore::hasSubkeys(KeyId key) const

@@ -255,26 +255,26 @@ void TAnimForm1::Play()
 {
     m_playReverse = false;
     Timer1->start();
-    Command(QStringLiteral("PlayTool"))->setChecked(true);
-    Command(QStringLiteral("ReversePlayTool"))->setChecked(false);
-    Command(QStringLiteral("StopTool"))->setChecked(false);
+    checkPlayTool(QStringLiteral("PlayTool"));
 }
 
 void TAnimForm1::ReversePlay()
 {
     m_playReverse = true;
     Timer1->start();
-    Command(QStringLiteral("PlayTool"))->setChecked(false);
-    Command(QStringLiteral("ReversePlayTool"))->setChecked(true);
-    Command(QStringLiteral("StopTool"))->setChecked(false);
+    checkPlayTool(QStringLiteral("ReversePlayTool"));
 }
 
 void TAnimForm1::StopPlaying()
 {
     Timer1->stop();
-    Command(QStringLiteral("PlayTool"))->setChecked(false);
-    Command(QStringLiteral("ReversePlayTool"))->setChecked(false);
-    Command(QStringLiteral("StopTool"))->setChecked(true);
+    checkPlayTool(QStringLiteral("StopTool"));
+}
+
+void TAnimForm1::checkPlayTool(const QString &checkedTool)
+{
+    for (const QString &tool : {QStringLiteral("PlayTool"), QStringLiteral("ReversePlayTool"), QStringLiteral("StopTool")})
+        Command(tool)->setChecked(tool == checkedTool);
 }
 
 bool TAnimForm1::Playing() const

@@ -92,6 +92,8 @@ private:
     void createControls();
     void createCommands();
     void enableCommands();
+    // Checks the play tool named checkedTool and unchecks the other two.
+    void checkPlayTool(const QString &checkedTool);
     void updateStatus();
     void paintFrame();
     // The frames changed: commands, status and picture again.

@@ -6,6 +6,8 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/Thumbnail.h>
 #include <Source/engine/ZiloOptions.h>
+#include <Source/windows/FormCommand.h>
+#include <Source/windows/ProgramWindowChrome.h>
 #include <Source/windows/PropertiesForm.h>
 #include <Source/windows/RenameForm.h>
 #include <Source/windows/WindowPlacement.h>
@@ -16,7 +18,6 @@
 #include <lib/controls/Dock.h>
 #include <lib/controls/DropFile.h>
 #include <lib/controls/GradientCaption.h>
-#include <lib/controls/MainWindowChrome.h>
 #include <lib/controls/ToolbarButton.h>
 #include <platform/Exception.h>
 #include <platform/MessageBox.h>
@@ -138,12 +139,7 @@ void TBasketForm1::createControls()
 {
     // A window of its own on the task bar, never a child of a browse window.
     setWindowFlag(Qt::Window);
-    const TMainWindowChrome chrome = NewMainWindowChrome(
-        this, GeneralOptions->GetInt(TGeneralOptions::ShadedCaptions) != 0 ? geAlways : geNever, "DockBar");
-    GradientCaption1 = chrome.caption;
-    TAlignLayout *layout = chrome.layout;
-    MainMenu1 = chrome.menu;
-    DockBar = chrome.dock;
+    TAlignLayout *layout = DressProgramWindow(*this, DockBar, "DockBar");
     StatusBar = new QLabel(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -205,13 +201,7 @@ void TBasketForm1::createControls()
 QAction *TBasketForm1::addCommand(const char *name, const char *caption, const char *key,
                                   void (TBasketForm1::*handler)(), Rule rule, std::optional<Tool> tool)
 {
-    auto *action = new QAction(QString::fromLatin1(caption), this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (*key)
-        action->setShortcut(QKeySequence(QString::fromLatin1(key)));
-    if (handler)
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    addAction(action);
+    QAction *action = NewFormCommand(this, name, caption, key, handler);
     m_commands.push_back({action, rule, tool});
     return action;
 }
@@ -263,15 +253,6 @@ void TBasketForm1::createCommands()
 
 void TBasketForm1::createMenus()
 {
-    // A null action stands for a separator.
-    auto add = [](QMenu *menu, std::initializer_list<QAction *> actions) {
-        for (QAction *action : actions) {
-            if (action)
-                menu->addAction(action);
-            else
-                menu->addSeparator();
-        }
-    };
     auto openWithMenu = [this](QMenu *parent) {
         QMenu *menu = parent->addMenu(QStringLiteral("Open Wit&h"));
         m_commands.push_back({menu->menuAction(), Rule::Selected, Tool::OpenWith});
@@ -279,27 +260,27 @@ void TBasketForm1::createMenus()
     };
 
     QMenu *basket = MainMenu1->addMenu(QStringLiteral("&Basket"));
-    add(basket, {Close1});
+    AddToMenu(basket, {Close1});
     QMenu *edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    add(edit, {Cut1, Copy1, nullptr, SelectAll1, SelectNone1, InvertSelection1});
+    AddToMenu(edit, {Cut1, Copy1, nullptr, SelectAll1, SelectNone1, InvertSelection1});
     QMenu *image = MainMenu1->addMenu(QStringLiteral("&Image"));
-    add(image, {Open1});
+    AddToMenu(image, {Open1});
     m_openWithMenu = openWithMenu(image);
-    add(image, {OpenBrowser1, nullptr, CopyTo1, MoveTo1, Delete1, Rename1, nullptr, Remove1, RemoveAll1, nullptr,
-                Properties1});
+    AddToMenu(image, {OpenBrowser1, nullptr, CopyTo1, MoveTo1, Delete1, Rename1, nullptr, Remove1, RemoveAll1,
+                      nullptr, Properties1});
     QMenu *view = MainMenu1->addMenu(QStringLiteral("&View"));
-    add(view, {FinderWindow1, nullptr});
+    AddToMenu(view, {FinderWindow1, nullptr});
     view->addActions(m_viewStyles->actions());
     QMenu *help = MainMenu1->addMenu(QStringLiteral("&Help"));
-    add(help, {Contents1, Help1});
+    AddToMenu(help, {Contents1, Help1});
     MainMenu1->setFixedHeight(MainMenu1->sizeHint().height());
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    add(PopupMenu1, {Open1});
+    AddToMenu(PopupMenu1, {Open1});
     m_openWithPopup = openWithMenu(PopupMenu1);
-    add(PopupMenu1, {OpenBrowser1, nullptr, Cut1, Copy1, nullptr, CopyTo1, MoveTo1, Delete1, Rename1, nullptr, Remove1,
-                     nullptr, Properties1});
+    AddToMenu(PopupMenu1, {OpenBrowser1, nullptr, Cut1, Copy1, nullptr, CopyTo1, MoveTo1, Delete1, Rename1, nullptr,
+                           Remove1, nullptr, Properties1});
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TBasketForm1::UpdateCommandStates);
 }
 

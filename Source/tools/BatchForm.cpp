@@ -12,6 +12,8 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/UserMessages.h>
 #include <Source/engine/ZiloOptions.h>
+#include <Source/windows/FormCommand.h>
+#include <Source/windows/ProgramWindowChrome.h>
 #include <Source/windows/WindowPlacement.h>
 #include <lib/Drive.h>
 #include <lib/RecentFiles.h>
@@ -21,7 +23,6 @@
 #include <lib/controls/DirectoryTreeView.h>
 #include <lib/controls/Dock.h>
 #include <lib/controls/GradientCaption.h>
-#include <lib/controls/MainWindowChrome.h>
 #include <lib/controls/ToolbarButton.h>
 #include <platform/Exception.h>
 #include <platform/FileDialog.h>
@@ -177,12 +178,7 @@ void TBatchForm1::createControls()
 {
     // A window of its own on the task bar.
     setWindowFlag(Qt::Window);
-    const TMainWindowChrome chrome = NewMainWindowChrome(
-        this, GeneralOptions->GetInt(TGeneralOptions::ShadedCaptions) != 0 ? geAlways : geNever, "DockBar");
-    GradientCaption1 = chrome.caption;
-    TAlignLayout *layout = chrome.layout;
-    MainMenu1 = chrome.menu;
-    DockBar = chrome.dock;
+    TAlignLayout *layout = DressProgramWindow(*this, DockBar, "DockBar");
 
     // The status bar and, above it, the progress bar and the buttons.
     auto *status = new QWidget(this);
@@ -264,14 +260,7 @@ void TBatchForm1::createControls()
 QAction *TBatchForm1::addCommand(const char *name, const char *caption, const char *key,
                                  void (TBatchForm1::*handler)())
 {
-    auto *action = new QAction(QString::fromLatin1(caption), this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (*key)
-        action->setShortcut(QKeySequence(QString::fromLatin1(key)));
-    if (handler)
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    addAction(action);
-    return action;
+    return NewFormCommand(this, name, caption, key, handler);
 }
 
 TMenuItem *TBatchForm1::addFileItem(const char *name, const char *caption, const char *key,
@@ -347,32 +336,23 @@ void TBatchForm1::createCommands()
 
 void TBatchForm1::createMenus()
 {
-    // A null action stands for a separator.
-    auto add = [](QMenu *menu, std::initializer_list<QAction *> actions) {
-        for (QAction *action : actions) {
-            if (action)
-                menu->addAction(action);
-            else
-                menu->addSeparator();
-        }
-    };
     MainMenu1->addMenu(File1->Menu())->setText(File1->Caption());
     QMenu *engine = MainMenu1->addMenu(QStringLiteral("&Engine"));
     engine->setObjectName(QStringLiteral("Engine1"));
-    add(engine, {Start1, Stop1, Pause1, Resume1, nullptr});
+    AddToMenu(engine, {Start1, Stop1, Pause1, Resume1, nullptr});
     QMenu *priority = engine->addMenu(QStringLiteral("Pr&iority"));
     priority->addActions(m_priorities->actions());
     QMenu *folder = MainMenu1->addMenu(QStringLiteral("F&older"));
     folder->setObjectName(QStringLiteral("Folder1"));
-    add(folder, {Add1, AddRecursive1, nullptr, Remove1, RemoveAll1, nullptr, Ignore1});
+    AddToMenu(folder, {Add1, AddRecursive1, nullptr, Remove1, RemoveAll1, nullptr, Ignore1});
     m_logMenu = MainMenu1->addMenu(QStringLiteral("&Log"));
     m_logMenu->setObjectName(QStringLiteral("Log1"));
-    add(m_logMenu, {ShowLog1, nullptr, SaveLog1, ClearLog1});
+    AddToMenu(m_logMenu, {ShowLog1, nullptr, SaveLog1, ClearLog1});
     QMenu *view = MainMenu1->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
-    add(view, {OpenItem1, Update1, nullptr, ShowToolbar1, nullptr, FullExpand1, FullCollapse1});
+    AddToMenu(view, {OpenItem1, Update1, nullptr, ShowToolbar1, nullptr, FullExpand1, FullCollapse1});
     QMenu *help = MainMenu1->addMenu(QStringLiteral("&Help"));
-    add(help, {Contents1, Help1});
+    AddToMenu(help, {Contents1, Help1});
     MainMenu1->setFixedHeight(MainMenu1->sizeHint().height());
 
     // The log's own menu: hide it, save it, clear it.
@@ -380,7 +360,7 @@ void TBatchForm1::createMenus()
     auto *logPopup = new QMenu(this);
     QAction *hide = logPopup->addAction(QStringLiteral("&Hide"));
     connect(hide, &QAction::triggered, this, &TBatchForm1::ShowLog1Click);
-    add(logPopup, {SaveLog1, ClearLog1});
+    AddToMenu(logPopup, {SaveLog1, ClearLog1});
     connect(RichEdit1, &QWidget::customContextMenuRequested, this,
             [this, logPopup](const QPoint &point) { logPopup->popup(RichEdit1->viewport()->mapToGlobal(point)); });
 }

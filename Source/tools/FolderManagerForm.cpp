@@ -7,6 +7,7 @@
 #include <Source/engine/ThumbBitmap.h>
 #include <Source/engine/VolumePath.h>
 #include <Source/windows/MoveBrowseForm.h>
+#include <Source/windows/NamedControl.h>
 #include <Source/windows/ProgressForm.h>
 #include <lib/Drive.h>
 #include <lib/SafeRegIniFile.h>
@@ -233,20 +234,15 @@ TFolderManagerForm1::TFolderManagerForm1(QWidget *owner, const CPath &folder) : 
     StatusBar = new QLabel(this);
     StatusBar->setObjectName("StatusBar");
 
-    auto button = [this](const char *caption, const char *name) {
-        auto *pushButton = new QPushButton(caption, this);
-        pushButton->setObjectName(name);
-        return pushButton;
-    };
-    ScanButton = button("&Scan Branch", "ScanButton");
-    SortButton = button("Sort &Tree", "SortButton");
-    MoveButton = button("&Move...", "MoveButton");
-    DeleteButton = button("&Delete...", "DeleteButton");
-    DriveInfoButton = button("Drive &Info...", "DriveInfoButton");
-    CopyFromButton = button("&Copy From...", "CopyFromButton");
-    ResetButton = button("Factory &Reset...", "ResetButton");
-    OkButton = button("OK", "OkButton");
-    CancelButton = button("Cancel", "CancelButton");
+    ScanButton = NewControl<QPushButton>(this, "ScanButton", "&Scan Branch");
+    SortButton = NewControl<QPushButton>(this, "SortButton", "Sort &Tree");
+    MoveButton = NewControl<QPushButton>(this, "MoveButton", "&Move...");
+    DeleteButton = NewControl<QPushButton>(this, "DeleteButton", "&Delete...");
+    DriveInfoButton = NewControl<QPushButton>(this, "DriveInfoButton", "Drive &Info...");
+    CopyFromButton = NewControl<QPushButton>(this, "CopyFromButton", "&Copy From...");
+    ResetButton = NewControl<QPushButton>(this, "ResetButton", "Factory &Reset...");
+    OkButton = NewControl<QPushButton>(this, "OkButton", "OK");
+    CancelButton = NewControl<QPushButton>(this, "CancelButton", "Cancel");
     HelpButton = NewHelpButton("HelpButton");
 
     PopupMenu1 = new QMenu(this);

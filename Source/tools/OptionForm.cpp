@@ -12,6 +12,7 @@
 #include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
 #include <Source/engine/ZiloOptions.h>
+#include <Source/windows/NamedControl.h>
 #include <Source/windows/ToolHost.h>
 #include <lib/WaitCursor.h>
 #include <platform/Exception.h>
@@ -86,18 +87,13 @@ TOptionForm1::TOptionForm1(QWidget *owner, int page, const CPath &folder, ToolBr
         connect(Pages[size_t(i)], &TOptionPage::changed, this, &TOptionForm1::markChanged);
     }
 
-    auto button = [this](const char *name, const char *caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        return b;
-    };
-    OkButton = button("OkButton", "OK");
+    OkButton = NewControl<QPushButton>(this, "OkButton", "OK");
     OkButton->setDefault(true);
-    CancelButton = button("CancelButton", "Cancel");
-    ApplyButton = button("ApplyButton", "&Apply");
-    RevertButton = button("RevertButton", "&Revert");
-    UseDefaultsButton = button("UseDefaultsButton", "Use &Defaults");
-    SetDefaultsButton = button("SetDefaultsButton", "Set As De&faults");
+    CancelButton = NewControl<QPushButton>(this, "CancelButton", "Cancel");
+    ApplyButton = NewControl<QPushButton>(this, "ApplyButton", "&Apply");
+    RevertButton = NewControl<QPushButton>(this, "RevertButton", "&Revert");
+    UseDefaultsButton = NewControl<QPushButton>(this, "UseDefaultsButton", "Use &Defaults");
+    SetDefaultsButton = NewControl<QPushButton>(this, "SetDefaultsButton", "Set As De&faults");
     HelpButton = NewHelpButton("HelpButton");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(RevertButton);

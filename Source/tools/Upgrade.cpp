@@ -151,6 +151,17 @@ bool volumeKeyExists(TRegistry &registry, const QString &name)
     return false;
 }
 
+// Whether a drive letter from A to Z has a key, named by keyName, under
+// "Folders" or "Memos".
+bool driveLetterKeyExists(TRegistry &registry, QString (*keyName)(char letter))
+{
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (volumeKeyExists(registry, keyName(letter)))
+            return true;
+    }
+    return false;
+}
+
 // A section of the oldest layout or a drive letter's key: a fresh store has
 // none, and its user sees no progress window.
 bool hasOldData(TRegistry &registry)
@@ -159,11 +170,7 @@ bool hasOldData(TRegistry &registry)
         if (registry.KeyExists(settingsKey(QString::fromLatin1(section))))
             return true;
     }
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        if (volumeKeyExists(registry, driveKeyName(letter)))
-            return true;
-    }
-    return false;
+    return driveLetterKeyExists(registry, driveKeyName);
 }
 
 void convertOldData()
@@ -262,11 +269,7 @@ bool hasBeta2SharesOrMappedDrives(TRegistry &registry)
         if (!shares.keys.isEmpty())
             return true;
     }
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        if (volumeKeyExists(registry, beta2MappedName(letter)))
-            return true;
-    }
-    return false;
+    return driveLetterKeyExists(registry, beta2MappedName);
 }
 
 void convertBeta2()

@@ -2,6 +2,7 @@
 
 #include "BrowseShell.h"
 #include "ModalForm.h"
+#include "ProgramWindowChrome.h"
 #include "StartFolder.h"
 #include "WindowPlacement.h"
 
@@ -26,7 +27,6 @@
 #include <lib/controls/DockPositions.h>
 #include <lib/controls/DropFile.h>
 #include <lib/controls/GradientCaption.h>
-#include <lib/controls/MainWindowChrome.h>
 #include <lib/controls/HistoryComboBox.h>
 #include <lib/imaging/ImgLib.h>
 #include <lib/SafeRegIniFile.h>
@@ -132,12 +132,7 @@ QString TBrowseForm1::StatusText() const
 void TBrowseForm1::createControls()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    const TMainWindowChrome chrome = NewMainWindowChrome(
-        this, GeneralOptions->GetInt(TGeneralOptions::ShadedCaptions) != 0 ? geAlways : geNever, "DockTop");
-    GradientCaption1 = chrome.caption;
-    TAlignLayout *layout = chrome.layout;
-    MainMenu1 = chrome.menu;
-    DockTop = chrome.dock;
+    TAlignLayout *layout = DressProgramWindow(*this, DockTop, "DockTop");
     BottomPanel = new QWidget(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
     layout->addWidget(BottomPanel, alBottom);

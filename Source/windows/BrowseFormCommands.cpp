@@ -5,6 +5,7 @@
 #include "BrowseForm.h"
 
 #include "BrowseShell.h"
+#include "FormCommand.h"
 
 #include <Source/engine/BrowseFile.h>
 #include <Source/engine/EngineGlobals.h>
@@ -122,13 +123,7 @@ bool TBrowseForm1::FileListOnClipboard()
 QAction *TBrowseForm1::addCommand(const char *name, const char *caption, const char *key,
                                   void (TBrowseForm1::*handler)(), Rule rule, std::optional<Tool> tool)
 {
-    auto *action = new QAction(QString::fromLatin1(caption), this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (*key)
-        action->setShortcut(QKeySequence(QString::fromLatin1(key)));
-    if (handler)
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    addAction(action);
+    QAction *action = NewFormCommand(this, name, caption, key, handler);
     m_commands.push_back({action, rule, tool});
     return action;
 }

@@ -4,6 +4,7 @@
 #include "BrowseForm.h"
 
 #include "BrowseShell.h"
+#include "CaptionGradient.h"
 
 #include <Source/Glob.h>
 #include <Source/engine/EngineGlobals.h>
@@ -45,7 +46,7 @@ void TBrowseForm1::RefreshAfterSettings(bool keepTree)
         ThumbBox->Thumbnail(index)->UpdateSizeAndHint();
     UpdateSelectionStatus();
     ThumbBox->Invalidate();
-    SetCaptionGradient(GeneralOptions->GetInt(TGeneralOptions::ShadedCaptions) != 0 ? geAlways : geNever);
+    SetCaptionGradient(CaptionGradientOption());
 }
 
 void TBrowseForm1::RepaintThumbnails()
@@ -114,6 +115,6 @@ void TBrowseForm1::Preferences1Click()
     }
     RestoreToolWindows();
     m_writeProtected = ::IsWriteProtected(ShownFolder());
-    SetCaptionGradient(GeneralOptions->GetInt(TGeneralOptions::ShadedCaptions) != 0 ? geAlways : geNever);
+    SetCaptionGradient(CaptionGradientOption());
     updateStatusPanel();
 }

@@ -43,6 +43,14 @@ void SetMemoLines(QPlainTextEdit &memo, const TStrings &lines)
     memo.setPlainText(lines.ToStringList().join(u'\n'));
 }
 
+QPlainTextEdit *MakeMemoField(QWidget *parent, const char *name, const TStrings &lines)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setObjectName(name);
+    SetMemoLines(*memo, lines);
+    return memo;
+}
+
 bool HasMemoLines(const QPlainTextEdit &memo)
 {
     return !memo.document()->isEmpty();
@@ -74,4 +82,36 @@ bool PressFindWindowButton(const QKeyEvent &event, QKeyCombination closeKey, con
         return false;
     buttons.find->click();
     return true;
+}
+
+void LayOutPreviewDialog(QWidget *dialog, QLayout *preview, QLayout *fields,
+                         std::initializer_list<QPushButton *> buttons)
+{
+    auto *body = new QHBoxLayout;
+    body->addLayout(preview);
+    body->addLayout(fields, 1);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton *button : buttons)
+        row->addWidget(button);
+
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(body, 1);
+    layout->addLayout(row);
+}
+
+void LayOutBesideButtonColumn(QWidget *dialog, QLayout *body, std::initializer_list<QPushButton *> top,
+                              QPushButton *bottom)
+{
+    auto *column = new QVBoxLayout;
+    for (QPushButton *button : top)
+        column->addWidget(button);
+    column->addStretch(1);
+    column->addWidget(bottom);
+
+    auto *layout = new QHBoxLayout(dialog);
+    layout->addLayout(body, 1);
+    layout->addLayout(column);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QStyle>
 
+#include <initializer_list>
+
 class QBoxLayout;
 class QKeyEvent;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -28,6 +31,8 @@ QLineEdit *MakeColouredEdit(QWidget *parent, const char *name, const QColor &col
 // has none, and a last line break starts no line.
 void GetMemoLines(const QPlainTextEdit &memo, TStrings &lines);
 void SetMemoLines(QPlainTextEdit &memo, const TStrings &lines);
+// A memo field named name showing lines.
+QPlainTextEdit *MakeMemoField(QWidget *parent, const char *name, const TStrings &lines);
 // Whether the memo field holds at least one line.
 bool HasMemoLines(const QPlainTextEdit &memo);
 
@@ -46,3 +51,13 @@ TFindButtons MakeFindButtons(QWidget *window, QBoxLayout *layout);
 // Close for Escape or closeKey, and Find, while it is enabled, for Enter, as
 // a dialog's default button. False for any other key, which is the window's.
 bool PressFindWindowButton(const QKeyEvent &event, QKeyCombination closeKey, const TFindButtons &buttons);
+
+// Lays dialog out with preview beside fields, which take the spare width,
+// above buttons in a row at the right.
+void LayOutPreviewDialog(QWidget *dialog, QLayout *preview, QLayout *fields,
+                         std::initializer_list<QPushButton *> buttons);
+
+// Lays dialog out with body beside a column of buttons: top at its top and
+// bottom alone at its foot. The dialog keeps the size its layout asks.
+void LayOutBesideButtonColumn(QWidget *dialog, QLayout *body, std::initializer_list<QPushButton *> top,
+                              QPushButton *bottom);

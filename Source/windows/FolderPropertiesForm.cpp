@@ -36,15 +36,6 @@ static QString countText(uint64_t bytes, int count, const char *noun)
     return text.ToAnsiString();
 }
 
-static QPlainTextEdit *makeMemoField(QWidget *parent, const char *name, const TStrings &lines)
-{
-    auto *memo = new QPlainTextEdit(parent);
-    memo->setObjectName(name);
-    memo->setTabChangesFocus(true);
-    SetMemoLines(*memo, lines);
-    return memo;
-}
-
 static void loadMemo(const CPath &folder, const char *name, TStringList &lines)
 {
     CMemo memo(folder, name);
@@ -88,8 +79,10 @@ TFolderPropertiesForm1::TFolderPropertiesForm1(QWidget *owner, const CPath &fold
 
     loadMemo(folder, StandardMemoName, m_stdLines);
     loadMemo(folder, HTMLMemoName, m_htmlLines);
-    StdMemo = makeMemoField(this, "StdMemo", m_stdLines);
-    HTMLMemo = makeMemoField(this, "HTMLMemo", m_htmlLines);
+    StdMemo = MakeMemoField(this, "StdMemo", m_stdLines);
+    HTMLMemo = MakeMemoField(this, "HTMLMemo", m_htmlLines);
+    for (QPlainTextEdit *memo : {StdMemo, HTMLMemo})
+        memo->setTabChangesFocus(true);
     ClearTool = MakeDialogTool(this, "ClearTool", "edit-clear", QStyle::SP_DialogResetButton, "Clear memo");
 
     OKBtn = new QPushButton("OK", this);

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "BrowseForm.h"
+#include "CaptionGradient.h"
 #include "ModalForm.h"
 #include "StartFolder.h"
 
@@ -299,7 +300,7 @@ void TMainForm1::RefreshBrowseWindows(TBrowseForm1 &, bool keepTree)
 
 void TMainForm1::UpdateCaptionBars()
 {
-    const TGradEnabled mode = GeneralOptions->GetInt(TGeneralOptions::ShadedCaptions) != 0 ? geAlways : geNever;
+    const TGradEnabled mode = CaptionGradientOption();
     for (TBrowseForm1 *form : m_browseForms)
         form->SetCaptionGradient(mode);
     for (Tool kind : {Tool::Basket, Tool::Batch}) {

@@ -12,15 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-static QPlainTextEdit *makeMemoView(QWidget *parent, const char *name, const TStrings &lines)
-{
-    auto *memo = new QPlainTextEdit(parent);
-    memo->setObjectName(name);
-    memo->setReadOnly(true);
-    SetMemoLines(*memo, lines);
-    return memo;
-}
-
 TMemoReplaceForm1::TMemoReplaceForm1(QWidget *owner, const CPath &destination, const TStrings &sourceLines,
                                      const TStrings &destLines)
     : TModalForm1(owner)
@@ -33,8 +24,10 @@ TMemoReplaceForm1::TMemoReplaceForm1(QWidget *owner, const CPath &destination, c
     QFont bold = FileLabel->font();
     bold.setBold(true);
     FileLabel->setFont(bold);
-    Memo1 = makeMemoView(this, "Memo1", sourceLines);
-    Memo2 = makeMemoView(this, "Memo2", destLines);
+    Memo1 = MakeMemoField(this, "Memo1", sourceLines);
+    Memo2 = MakeMemoField(this, "Memo2", destLines);
+    for (QPlainTextEdit *memo : {Memo1, Memo2})
+        memo->setReadOnly(true);
     ReplaceBtn = new QPushButton("&Replace it", this);
     ReplaceBtn->setObjectName("ReplaceBtn");
     ReplaceBtn->setDefault(true);

@@ -1,5 +1,6 @@
 #include "NewFolderForm.h"
 
+#include "DialogParts.h"
 #include "FolderBrowserForm.h"
 #include "NamedControl.h"
 #include "RecentTargets.h"
@@ -60,17 +61,7 @@ TNewFolderForm1::TNewFolderForm1(QWidget *owner, const CPath &parent)
     left->addWidget(GroupBox);
     left->addWidget(ErrorLabel);
     left->addStretch(1);
-
-    auto *buttons = new QVBoxLayout;
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    buttons->addStretch(1);
-    buttons->addWidget(DriveInfoButton);
-
-    auto *layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    LayOutBesideButtonColumn(this, left, {OkButton, CancelButton}, DriveInfoButton);
 
     LoadRecentTargets(*Combo, false);
     const QString start = m_parent.AppendFileName(NewFolderName).ToAnsiString();

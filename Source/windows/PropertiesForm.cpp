@@ -89,20 +89,7 @@ TPropertiesForm1::TPropertiesForm1(QWidget *owner, const TImageHandler &file, bo
     fields->addWidget(memoLabel);
     fields->addWidget(Memo, 1);
 
-    auto *body = new QHBoxLayout;
-    body->addLayout(preview);
-    body->addLayout(fields, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(SkipBtn);
-    buttons->addWidget(HelpBtn);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    LayOutPreviewDialog(this, preview, fields, {OKBtn, CancelBtn, SkipBtn, HelpBtn});
     resize(520, 320);
 
     SetButtonResult(CancelBtn, mrCancel);

@@ -108,19 +108,7 @@ TRenameForm1::TRenameForm1(QWidget *owner, const TImageHandler &file)
     preview->addWidget(OpenTool, 0, Qt::AlignLeft);
     preview->addStretch();
 
-    auto *body = new QHBoxLayout;
-    body->addLayout(preview);
-    body->addLayout(fields, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    LayOutPreviewDialog(this, preview, fields, {OKBtn, CancelBtn, HelpBtn});
     setSizeGripEnabled(false);
     resize(sizeHint());
 

@@ -1,5 +1,6 @@
 #include "TargetForm.h"
 
+#include "DialogParts.h"
 #include "FolderBrowserForm.h"
 #include "NamedControl.h"
 #include "RecentTargets.h"
@@ -137,18 +138,7 @@ TTargetForm1::TTargetForm1(QWidget *owner, const TargetFolderRequest &request, c
     auto *left = new QVBoxLayout;
     left->addWidget(GroupBox);
     left->addLayout(details, 1);
-
-    auto *buttons = new QVBoxLayout;
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(HelpButton);
-    buttons->addStretch(1);
-    buttons->addWidget(DriveInfoButton);
-
-    auto *layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    LayOutBesideButtonColumn(this, left, {OkButton, CancelButton, HelpButton}, DriveInfoButton);
 
     LoadRecentTargets(*Combo, true);
     if (!startFolder.IsEmpty()) {

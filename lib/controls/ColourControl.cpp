@@ -198,7 +198,8 @@ void TColourBar::setUnit(double &field, double value, void (TColourBar::*follow)
     if (value == field)
         return;
     field = value;
-    (this->*follow)();
+    if (follow)
+        (this->*follow)();
     update();
 }
 
@@ -221,23 +222,8 @@ void TColourBar::SetColourTemp(double value)
     update();
 }
 
-void TColourBar::SetRangeMin(double value)
-{
-    value = ClampUnit(value);
-    if (value == m_rangeA)
-        return;
-    m_rangeA = value;
-    update();
-}
-
-void TColourBar::SetRangeMax(double value)
-{
-    value = ClampUnit(value);
-    if (value == m_rangeB)
-        return;
-    m_rangeB = value;
-    update();
-}
+void TColourBar::SetRangeMin(double value) { setUnit(m_rangeA, value, nullptr); }
+void TColourBar::SetRangeMax(double value) { setUnit(m_rangeB, value, nullptr); }
 
 void TColourBar::SetRangeThickness(int value)
 {

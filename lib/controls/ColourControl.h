@@ -125,6 +125,8 @@ private:
     int axisOf(const QPoint &position) const;
     void fromHSL();
     void fromRGB();
+    // Clamps value to 0..1 and, when it changes field, runs follow (when there
+    // is one) and repaints.
     void setUnit(double &field, double value, void (TColourBar::*follow)());
 
     int m_horzGap = 0;

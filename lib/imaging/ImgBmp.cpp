@@ -279,17 +279,24 @@ uint8_t *outputRow(const BmpLayout &layout, uint8_t *rgb, uint64_t storageRow)
     return rgb + row * layout.width * 3;
 }
 
+// A row of 16- or 32-bit pixels whose channels the layout's masks pick out.
+template <uint32_t PixelBytes>
+void convertMaskedRow(const BmpLayout &layout, const uint8_t *in, uint8_t *out)
+{
+    for (uint32_t x = 0; x < layout.width; ++x, in += PixelBytes, out += 3) {
+        const uint32_t pixel = PixelBytes == 2 ? ImgGetU16(in) : ImgGetU32(in);
+        out[0] = layout.red.of(pixel);
+        out[1] = layout.green.of(pixel);
+        out[2] = layout.blue.of(pixel);
+    }
+}
+
 void convertRow(const BmpLayout &layout, const uint8_t *in, uint8_t *out)
 {
     const uint32_t width = layout.width;
     switch (layout.bits) {
     case 16:
-        for (uint32_t x = 0; x < width; ++x, in += 2, out += 3) {
-            const uint32_t pixel = ImgGetU16(in);
-            out[0] = layout.red.of(pixel);
-            out[1] = layout.green.of(pixel);
-            out[2] = layout.blue.of(pixel);
-        }
+        convertMaskedRow<2>(layout, in, out);
         return;
     case 24:
         for (uint32_t x = 0; x < width; ++x, in += 3, out += 3) {
@@ -299,12 +306,7 @@ void convertRow(const BmpLayout &layout, const uint8_t *in, uint8_t *out)
         }
         return;
     case 32:
-        for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
-            const uint32_t pixel = ImgGetU32(in);
-            out[0] = layout.red.of(pixel);
-            out[1] = layout.green.of(pixel);
-            out[2] = layout.blue.of(pixel);
-        }
+        convertMaskedRow<4>(layout, in, out);
         return;
     default: {
         const uint32_t bits = layout.bits;
@@ -475,18 +477,9 @@ static uint32_t writeBmp(HIMGDEST destination, const uint8_t *rgb, uint32_t widt
         ImgByteWriter out(*destination);
         if (!out.write(headers, sizeof headers))
             return 0;
-        std::vector<uint8_t> row(size_t(rowBytes), 0);
-        for (uint32_t y = height; y-- > 0;) {
-            const uint8_t *in = rgb + uint64_t(y) * width * 3;
-            for (uint32_t x = 0; x < width; ++x, in += 3) {
-                row[x * 3] = in[2];
-                row[x * 3 + 1] = in[1];
-                row[x * 3 + 2] = in[0];
-            }
-            if (!out.write(row.data(), row.size()))
-                return 0;
-        }
-        return out.total();
+        const auto writeRow = [&out](const std::vector<uint8_t> &row) { return out.write(row.data(), row.size()); };
+        const bool written = ImgWriteBottomUpBgr(rgb, width, height, size_t(rowBytes), writeRow);
+        return written ? out.total() : 0;
     } catch (const std::bad_alloc &) {
         return 0;
     }

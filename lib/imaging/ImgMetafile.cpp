@@ -77,6 +77,7 @@
 // uncompressed, bits enough for its rows.
 
 #include "ImgIO.h"
+#include "ImgRasterIO.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -636,17 +637,9 @@ static uint32_t writeEmf(HIMGDEST destination, const uint8_t *rgb, uint32_t widt
     if (!writeBytes(destination, emfHeader(width, height, uint32_t(totalBytes)))
         || !writeBytes(destination, stretchDiBitsHeader(width, height, uint32_t(imageBytes))))
         return 0;
-    std::vector<uint8_t> row(size_t(stride), 0);
-    for (uint32_t y = height; y-- > 0;) {
-        const uint8_t *in = rgb + uint64_t(y) * width * 3;
-        for (uint32_t x = 0; x < width; ++x, in += 3) {
-            row[x * 3] = in[2];
-            row[x * 3 + 1] = in[1];
-            row[x * 3 + 2] = in[0];
-        }
-        if (!writeBytes(destination, row))
-            return 0;
-    }
+    if (!ImgWriteBottomUpBgr(rgb, width, height, size_t(stride),
+                             [destination](const std::vector<uint8_t> &row) { return writeBytes(destination, row); }))
+        return 0;
     if (!writeBytes(destination, eofRecord()))
         return 0;
     return uint32_t(totalBytes);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-// Byte-level helpers shared by our own raster codecs (BMP, Targa, PCX). The
-// codecs treat the source's position at the call as the start of the file, so
+// Byte-level helpers shared by our own raster codecs (BMP, Targa, PCX) and
+// the metafile writer's bitmap. The codecs treat the source's position at the call as the start of the file, so
 // an image may sit inside a larger stream.
 
 // Little-endian fields of a header held in memory.
@@ -178,6 +178,26 @@ private:
     uint64_t m_total = 0;
     bool m_failed = false;
 };
+
+// Hands writeRow each row of the rgb image from the bottom up, as blue, green,
+// red, padded with zeros to rowBytes (at least width x 3). False as soon as
+// writeRow refuses a row. Throws std::bad_alloc when the row does not fit.
+template <typename WriteRow>
+bool ImgWriteBottomUpBgr(const uint8_t *rgb, uint32_t width, uint32_t height, size_t rowBytes, WriteRow writeRow)
+{
+    std::vector<uint8_t> row(rowBytes, 0);
+    for (uint32_t y = height; y-- > 0;) {
+        const uint8_t *in = rgb + uint64_t(y) * width * 3;
+        for (uint32_t x = 0; x < width; ++x, in += 3) {
+            row[x * 3] = in[2];
+            row[x * 3 + 1] = in[1];
+            row[x * 3 + 2] = in[0];
+        }
+        if (!writeRow(row))
+            return false;
+    }
+    return true;
+}
 
 // Sets the reader's outputs to an empty image, as every failure leaves them.
 inline void ImgClearDims(uint32_t *width, uint32_t *height, uint32_t *bits = nullptr)

@@ -312,18 +312,9 @@ static uint32_t writeTga(HIMGDEST destination, const uint8_t *rgb, uint32_t widt
         ImgByteWriter out(*destination);
         if (!out.write(header, HeaderBytes))
             return 0;
-        std::vector<uint8_t> row(size_t(width) * 3);
-        for (uint32_t y = height; y-- > 0;) {
-            const uint8_t *in = rgb + uint64_t(y) * width * 3;
-            for (size_t i = 0; i < row.size(); i += 3) {
-                row[i] = in[i + 2];
-                row[i + 1] = in[i + 1];
-                row[i + 2] = in[i];
-            }
-            if (!out.write(row.data(), row.size()))
-                return 0;
-        }
-        return out.total();
+        const auto writeRow = [&out](const std::vector<uint8_t> &row) { return out.write(row.data(), row.size()); };
+        const bool written = ImgWriteBottomUpBgr(rgb, width, height, size_t(width) * 3, writeRow);
+        return written ? out.total() : 0;
     } catch (const std::bad_alloc &) {
         return 0;
     }

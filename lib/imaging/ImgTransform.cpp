@@ -29,6 +29,18 @@ bool imageBytes(uint32_t width, uint32_t height, size_t &bytes)
     return true;
 }
 
+// Runs effect on a copy of input in output; input and output may be the
+// same buffer. False, leaving output alone, when there is no such image.
+BOOL copyThenApply(const uint8_t *input, uint32_t width, uint32_t height, uint8_t *output, uint32_t amount,
+                   bool (*effect)(const ImgRows &rows, uint32_t amount))
+{
+    size_t bytes;
+    if (!input || !output || !imageBytes(width, height, bytes))
+        return FALSE;
+    std::memmove(output, input, bytes);
+    return effect({output, size_t(width) * 3, width, height}, amount) ? TRUE : FALSE;
+}
+
 bool rangesOverlap(const void *a, size_t aBytes, const void *b, size_t bBytes)
 {
     const auto first = reinterpret_cast<uintptr_t>(a), second = reinterpret_cast<uintptr_t>(b);
@@ -520,11 +532,7 @@ HGLOBAL ImgRotateRGB(const uint8_t *rgb, uint32_t width, uint32_t height, double
 // Amount 0 copies. input and output may be the same buffer.
 BOOL ImgBlurRGB(const uint8_t *input, uint32_t width, uint32_t height, uint8_t *output, uint32_t amount)
 {
-    size_t bytes;
-    if (!input || !output || !imageBytes(width, height, bytes))
-        return FALSE;
-    std::memmove(output, input, bytes);
-    return ImgBlurRows({output, size_t(width) * 3, width, height}, amount) ? TRUE : FALSE;
+    return copyThenApply(input, width, height, output, amount, ImgBlurRows);
 }
 
 namespace {
@@ -649,11 +657,7 @@ void sharpenBand(const ImgRows &rows, size_t first, size_t end, const uint8_t *a
 // buffer.
 BOOL ImgSharpenRGB(const uint8_t *input, uint32_t width, uint32_t height, uint8_t *output, uint32_t amount)
 {
-    size_t bytes;
-    if (!input || !output || !imageBytes(width, height, bytes))
-        return FALSE;
-    std::memmove(output, input, bytes);
-    return ImgSharpenRows({output, size_t(width) * 3, width, height}, amount) ? TRUE : FALSE;
+    return copyThenApply(input, width, height, output, amount, ImgSharpenRows);
 }
 
 // Bands of rows, each keeping the old values of the row above it as it goes.

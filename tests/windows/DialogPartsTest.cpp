@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <string>
@@ -71,6 +74,50 @@ TEST(FindButtons, KeysPressTheirButtonWhereverTheFocusIs)
         EXPECT_EQ(PressFindWindowButton(event, closeKey, buttons), row.pressed != nullptr) << row.name;
         EXPECT_EQ(pressed, row.pressed ? row.pressed : "") << row.name;
     }
+}
+
+TEST(DialogLayouts, PreviewBesideFieldsThatTakeTheSpareWidthAboveButtonsAtTheRight)
+{
+    QWidget dialog;
+    auto *preview = new QVBoxLayout;
+    auto *picture = new QLabel(QStringLiteral("picture"), &dialog);
+    preview->addWidget(picture);
+    auto *fields = new QVBoxLayout;
+    auto *field = new QLabel(QStringLiteral("field"), &dialog);
+    fields->addWidget(field);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    LayOutPreviewDialog(&dialog, preview, fields, {ok, cancel});
+    dialog.resize(dialog.sizeHint() + QSize(300, 0));
+    dialog.layout()->activate();
+
+    EXPECT_LT(picture->geometry().right(), field->geometry().left());
+    EXPECT_GT(field->width(), picture->width() + 200) << "the fields take the spare width";
+    EXPECT_GT(ok->geometry().top(), field->geometry().bottom());
+    EXPECT_EQ(ok->geometry().top(), cancel->geometry().top());
+    EXPECT_LT(ok->geometry().right(), cancel->geometry().left()) << "in their order";
+    EXPECT_GT(ok->geometry().left(), dialog.width() / 2) << "at the right";
+}
+
+TEST(DialogLayouts, BodyBesideAColumnOfButtonsWithOneAtItsFoot)
+{
+    QWidget dialog;
+    auto *body = new QVBoxLayout;
+    auto *text = new QLabel(QStringLiteral("body"), &dialog);
+    text->setMinimumHeight(300);
+    body->addWidget(text);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    auto *info = new QPushButton(QStringLiteral("Info"), &dialog);
+    LayOutBesideButtonColumn(&dialog, body, {ok, cancel}, info);
+    dialog.layout()->activate();
+
+    EXPECT_EQ(dialog.layout()->sizeConstraint(), QLayout::SetFixedSize);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the dialog keeps its layout's size";
+    for (QPushButton *button : {ok, cancel, info})
+        EXPECT_GT(button->geometry().left(), text->geometry().right()) << button->text().toStdString();
+    EXPECT_LT(ok->geometry().bottom(), cancel->geometry().top()) << "in their order";
+    EXPECT_LT(cancel->geometry().bottom() + 100, info->geometry().top()) << "the last at the column's foot";
 }
 
 } // namespace
