@@ -1,6 +1,6 @@
 #include "CaptionGradient.h"
 
-#include <Source/Glob.h>
+#include <Source/engine/EngineGlobals.h>
 #include <Source/engine/ZiloOptions.h>
 
 TGradEnabled CaptionGradientOption()

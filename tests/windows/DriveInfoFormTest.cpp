@@ -303,8 +303,11 @@ TEST_F(DriveInfoFormTest, AHostDriveShowsTheFiguresOfDf)
     EXPECT_EQ(shown.used, after.used);
     EXPECT_EQ(shown.free, after.available);
     EXPECT_EQ(shown.capacity, after.size);
-    EXPECT_EQ(shown.percent, after.percent + " full");
+    // df rounds up to "100%" while a little is still free, which the dialog
+    // shows as "99%": only a drive with nothing free is full.
+    const QString percent = after.percent == "100%" ? QStringLiteral("99%") : after.percent;
+    EXPECT_EQ(shown.percent, percent + " full");
     ASSERT_EQ(shown.lines.size(), 13);
-    EXPECT_EQ(shown.lines.mid(5, 3), (QStringList{"Used space: " + after.used + " (" + after.percent + " full)",
+    EXPECT_EQ(shown.lines.mid(5, 3), (QStringList{"Used space: " + after.used + " (" + percent + " full)",
                                                   "Free space: " + after.available, "Capacity: " + after.size}));
 }
