@@ -66,10 +66,12 @@ protected:
         FileDialogTest::TearDown();
     }
 
-    // A BMP file of the test folder with the pixels; answers its Windows path.
-    static CPath writeBmp(const QString &name, uint32_t width, uint32_t height, const Pixels &rgb)
+    // A file of the test folder in Picture's format with the pixels; answers
+    // its Windows path.
+    template <typename Picture>
+    static CPath writePicture(const QString &name, uint32_t width, uint32_t height, const Pixels &rgb)
     {
-        CPictureBMP picture;
+        Picture picture;
         auto *buffer = new unsigned char[rgb.size()];
         std::copy(rgb.begin(), rgb.end(), buffer);
         picture.SetBuffer(buffer);
@@ -80,20 +82,13 @@ protected:
         EXPECT_TRUE(picture.SaveToFile(path, progress));
         return path;
     }
-
-    // A JPEG file of the test folder with the pixels; answers its Windows path.
+    static CPath writeBmp(const QString &name, uint32_t width, uint32_t height, const Pixels &rgb)
+    {
+        return writePicture<CPictureBMP>(name, width, height, rgb);
+    }
     static CPath writeJpeg(const QString &name, uint32_t width, uint32_t height, const Pixels &rgb)
     {
-        CPictureJPG picture;
-        auto *buffer = new unsigned char[rgb.size()];
-        std::copy(rgb.begin(), rgb.end(), buffer);
-        picture.SetBuffer(buffer);
-        picture.width = width;
-        picture.height = height;
-        const CPath path(CString(TestWindowsPath(name)));
-        TProgressContext progress;
-        EXPECT_TRUE(picture.SaveToFile(path, progress));
-        return path;
+        return writePicture<CPictureJPG>(name, width, height, rgb);
     }
 
     // Shown and active, as the user meets it: its keys are the window's
