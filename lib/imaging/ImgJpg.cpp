@@ -11,6 +11,7 @@
 // lives in a context object owned by the caller of the function that calls
 // setjmp, so its values are sound after the jump.
 
+#include "ImgDecodeBudget.h"
 #include "ImgIO.h"
 
 #include <algorithm>
@@ -204,6 +205,7 @@ struct DecodeContext
     ErrorManager error;
     ScanLimit progress;
     bool created = false;
+    ImgDecodeShare share;      // what the decode holds beyond its output
     HGLOBAL block = nullptr;
     uint32_t width = 0;        // the decoded size
     uint32_t height = 0;
@@ -225,6 +227,26 @@ void chooseScale(j_decompress_ptr cinfo, uint32_t wantedWidth, uint32_t wantedHe
             return;
     }
     cinfo->scale_num = 8;
+}
+
+// What libjpeg will hold beyond the output, known once the header is read. A
+// file whose first scan lacks a component (every progressive file, and a
+// sequential one that codes its components apart) is decoded from a buffer of
+// all its coefficients, whatever the scale: per component its blocks, padded
+// to whole MCUs, of 64 coefficients each. Other files are decoded a row of
+// MCUs at a time, which costs next to nothing.
+uint64_t coefficientBytes(j_decompress_ptr cinfo)
+{
+    if (!cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components)
+        return 0;
+    const auto roundUp = [](uint64_t count, uint64_t step) { return (count + step - 1) / step * step; };
+    uint64_t blocks = 0;
+    for (int index = 0; index < cinfo->num_components; ++index) {
+        const jpeg_component_info &component = cinfo->comp_info[index];
+        blocks += roundUp(component.width_in_blocks, uint64_t(component.h_samp_factor))
+                  * roundUp(component.height_in_blocks, uint64_t(component.v_samp_factor));
+    }
+    return blocks * DCTSIZE2 * sizeof(JCOEF);
 }
 
 bool isCmyk(J_COLOR_SPACE space)
@@ -299,6 +321,7 @@ bool runDecode(DecodeContext &context, ImgSourceObject *source, const DecodeRequ
     const uint32_t height = cinfo->output_height;
     if (cinfo->output_components != (cmyk ? 4 : 3))
         return false;
+    context.share.take(ImgDecodeBudget::shared(), coefficientBytes(cinfo));
     context.block = ImgAllocRGB(width, height);
     if (!context.block)
         return false;

@@ -1,5 +1,9 @@
 #include "CodecTestSupport.h"
+#include "DecodeBudgetTestSupport.h"
 
+#include "../../TestSupport.h"
+
+#include <lib/imaging/ImgDecodeBudget.h>
 #include <lib/imaging/ImgLib.h>
 
 #include <gtest/gtest.h>
@@ -631,4 +635,106 @@ TEST(JpegCodec, RefusesMissingArguments)
     uint32_t width = 0, height = 0;
     EXPECT_EQ(ImgReadJPGToRGB(nullptr, &width, &height), nullptr);
     EXPECT_FALSE(ImgGetJPGDims(nullptr, &width, &height, nullptr));
+}
+
+namespace {
+
+// The bytes as a file of the test folder; its Windows path.
+QString writeTestFile(const char *name, const Bytes &bytes)
+{
+    WriteHostFile(TestHostFolder() + "/" + name, QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                                                              qsizetype(bytes.size())));
+    return TestWindowsPath(QString::fromUtf8(name));
+}
+
+// Decodes the file whole or reduced: whether it gave a picture.
+bool decodeFile(const QString &path, bool reduced)
+{
+    HIMGSRC source = ImgOpenFileSource(path.toUtf8().constData());
+    uint32_t width = 0, height = 0, fullWidth = 0, fullHeight = 0;
+    HGLOBAL block = reduced ? ImgReadJPGToRGBReduced(source, 8, 8, &width, &height, &fullWidth, &fullHeight)
+                            : ImgReadJPGToRGB(source, &width, &height);
+    ImgCloseSource(source);
+    GlobalFree(block);
+    return block != nullptr;
+}
+
+// Each component coded in a scan of its own, all coefficients at once: a
+// sequential file that is not interleaved.
+const jpeg_scan_info ComponentScans[] = {
+    {1, {0, 0, 0, 0}, 0, 63, 0, 0},
+    {1, {1, 0, 0, 0}, 0, 63, 0, 0},
+    {1, {2, 0, 0, 0}, 0, 63, 0, 0},
+};
+
+} // namespace
+
+TEST(JpegCodec, ADecodeWaitsForWhatLibjpegWillHoldBeyondItsOutput)
+{
+    struct Case
+    {
+        const char *name;
+        Bytes file;
+        uint64_t need;   // bytes of coefficients
+    };
+    // 70x45 at 4:2:0: luma 9x6 blocks padded to whole 2x2 MCUs, 10x6; each
+    // chroma component 5x3. Grey: 9x6.
+    LibjpegFixture grey = busyFixture(70, 45, 1, JCS_GRAYSCALE, JCS_GRAYSCALE);
+    grey.progressive = true;
+    LibjpegFixture separate = busyFixture(70, 45, 3, JCS_RGB, JCS_YCbCr);
+    separate.scans = const_cast<jpeg_scan_info *>(ComponentScans);
+    separate.scanCount = 3;
+    const Case cases[] = {
+        {"progressive colour", Encode(jpegWriter(90, 1), GradientImage(70, 45)), (60 + 15 + 15) * 128},
+        {"progressive grey", writeWithLibjpeg(grey), 54 * 128},
+        {"sequential, a scan per component", writeWithLibjpeg(separate), (60 + 15 + 15) * 128},
+        {"baseline", Encode(jpegWriter(90, 0), GradientImage(70, 45)), 0},
+    };
+    for (const Case &c : cases) {
+        const QString path = writeTestFile("need.jpg", c.file);
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (reduced ? ", reduced" : ", whole"));
+            bool decoded = false;
+            EXPECT_FALSE(WaitsWithRoomFor(c.need, [&] { decoded = decodeFile(path, reduced); }));
+            EXPECT_TRUE(decoded);
+            if (c.need == 0)
+                continue;
+            decoded = false;
+            EXPECT_TRUE(WaitsWithRoomFor(c.need - 1, [&] { decoded = decodeFile(path, reduced); }));
+            EXPECT_TRUE(decoded);
+        }
+    }
+}
+
+TEST(JpegCodec, ADamagedProgressiveFileGivesBackWhatItWaitedFor)
+{
+    const Bytes good = writeWithLibjpeg([] {
+        LibjpegFixture fixture = busyFixture(64, 64, 3, JCS_RGB, JCS_YCbCr);
+        fixture.progressive = true;
+        return fixture;
+    }());
+    // 64x64 at 4:2:0: 8x8 luma blocks and 4x4 of each chroma component.
+    const uint64_t need = (64 + 16 + 16) * 128;
+    const size_t data = scanDataStart(good);
+    Bytes badCode = good;
+    for (size_t i = data + (good.size() - data) / 2, end = i + 8; i < end; i += 2) {
+        badCode[i] = 0xFF;
+        badCode[i + 1] = 0x00;
+    }
+    const struct
+    {
+        const char *name;
+        Bytes file;
+    } damages[] = {{"scan cut short", cutAt(good, data + 40)}, {"bad code", badCode}};
+    for (const auto &damage : damages) {
+        const QString path = writeTestFile("damaged.jpg", damage.file);
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << damage.name << (reduced ? ", reduced" : ", whole"));
+            bool decoded = true;
+            // It waits: the header was read and the need asked for before the damage showed.
+            EXPECT_TRUE(WaitsWithRoomFor(need - 1, [&] { decoded = decodeFile(path, reduced); }));
+            EXPECT_FALSE(decoded);
+            ASSERT_EQ(ImgDecodeBudget::shared().heldBytes(), 0u);
+        }
+    }
 }

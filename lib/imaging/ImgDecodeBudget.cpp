@@ -1,0 +1,75 @@
+#include "ImgDecodeBudget.h"
+
+namespace {
+
+// What every reader's decodes may hold at once beyond their output.
+constexpr uint64_t SharedBudgetBytes = uint64_t(64) << 20;
+
+} // namespace
+
+ImgDecodeBudget::ImgDecodeBudget(uint64_t bytes) : m_bytes(bytes) {}
+
+ImgDecodeBudget &ImgDecodeBudget::shared()
+{
+    static ImgDecodeBudget budget(SharedBudgetBytes);
+    return budget;
+}
+
+// The lock is held.
+bool ImgDecodeBudget::grantable(uint64_t ticket, uint64_t need) const
+{
+    if (ticket != m_serving)
+        return false;
+    return m_held == 0 || (m_held <= m_bytes && need <= m_bytes - m_held);
+}
+
+void ImgDecodeBudget::take(uint64_t need)
+{
+    if (need == 0)
+        return;
+    std::unique_lock lock(m_lock);
+    const uint64_t ticket = m_nextTicket++;
+    m_changed.wait(lock, [&] { return grantable(ticket, need); });
+    m_held += need;
+    ++m_serving;
+    // The next in line may fit beside this one.
+    m_changed.notify_all();
+}
+
+void ImgDecodeBudget::give(uint64_t need)
+{
+    if (need == 0)
+        return;
+    std::lock_guard lock(m_lock);
+    m_held -= need;
+    m_changed.notify_all();
+}
+
+uint64_t ImgDecodeBudget::heldBytes() const
+{
+    std::lock_guard lock(m_lock);
+    return m_held;
+}
+
+int ImgDecodeBudget::waitingCount() const
+{
+    std::lock_guard lock(m_lock);
+    return int(m_nextTicket - m_serving);
+}
+
+void ImgDecodeShare::take(ImgDecodeBudget &budget, uint64_t need)
+{
+    giveBack();
+    budget.take(need);
+    m_budget = &budget;
+    m_need = need;
+}
+
+void ImgDecodeShare::giveBack()
+{
+    if (!m_budget)
+        return;
+    m_budget->give(m_need);
+    m_budget = nullptr;
+    m_need = 0;
+}
