@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -17,6 +19,19 @@ uint64_t kernelTotalBytes()
     while (std::getline(meminfo, line)) {
         unsigned long long kilobytes = 0;
         if (std::sscanf(line.c_str(), "MemTotal: %llu kB", &kilobytes) == 1)
+            return uint64_t(kilobytes) * 1024;
+    }
+    return 0;
+}
+
+// VmRSS of this process in bytes, 0 when it cannot be read.
+uint64_t residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        unsigned long long kilobytes = 0;
+        if (std::sscanf(line.c_str(), "VmRSS: %llu kB", &kilobytes) == 1)
             return uint64_t(kilobytes) * 1024;
     }
     return 0;
@@ -48,4 +63,33 @@ TEST(GlobalMemoryStatusEx, RefusesARecordOfAnotherSize)
     SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(GlobalMemoryStatusEx(nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZILO_HEAP_IS_THE_SANITIZERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZILO_HEAP_IS_THE_SANITIZERS 1
+#endif
+#endif
+
+TEST(GiveLargeBlocksTheirOwnPages, AFreedLargeBlockStaysResidentNoLonger)
+{
+#ifdef ZILO_HEAP_IS_THE_SANITIZERS
+    GTEST_SKIP() << "the address sanitizer's heap keeps freed blocks on purpose";
+#endif
+    GiveLargeBlocksTheirOwnPages();
+    constexpr size_t BlockBytes = size_t(16) << 20;
+    // Twice: the C library's own threshold would rise at the first free and
+    // keep the second block in the heap.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const uint64_t before = residentBytes();
+        void *block = std::malloc(BlockBytes);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, BlockBytes);
+        EXPECT_GE(residentBytes(), before + BlockBytes / 2);
+        std::free(block);
+        EXPECT_LT(residentBytes(), before + BlockBytes / 2);
+    }
 }
