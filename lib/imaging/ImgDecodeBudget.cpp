@@ -9,10 +9,12 @@ constexpr uint64_t SharedBudgetBytes = uint64_t(64) << 20;
 
 ImgDecodeBudget::ImgDecodeBudget(uint64_t bytes) : m_bytes(bytes) {}
 
+// Never destroyed: a worker that outlives the exit's wait may still be
+// decoding, or waiting, after the process's static objects are gone.
 ImgDecodeBudget &ImgDecodeBudget::shared()
 {
-    static ImgDecodeBudget budget(SharedBudgetBytes);
-    return budget;
+    static auto *budget = new ImgDecodeBudget(SharedBudgetBytes);
+    return *budget;
 }
 
 // The lock is held.
