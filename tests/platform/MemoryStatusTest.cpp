@@ -11,30 +11,28 @@
 
 namespace {
 
-// MemTotal of /proc/meminfo in bytes, 0 when it cannot be read.
-uint64_t kernelTotalBytes()
+// The figure a line of a /proc file gives in kilobytes, matched by format
+// ("MemTotal: %llu kB"), in bytes; 0 when it cannot be read.
+uint64_t procFigureBytes(const char *path, const char *format)
 {
-    std::ifstream meminfo("/proc/meminfo");
+    std::ifstream file(path);
     std::string line;
-    while (std::getline(meminfo, line)) {
+    while (std::getline(file, line)) {
         unsigned long long kilobytes = 0;
-        if (std::sscanf(line.c_str(), "MemTotal: %llu kB", &kilobytes) == 1)
+        if (std::sscanf(line.c_str(), format, &kilobytes) == 1)
             return uint64_t(kilobytes) * 1024;
     }
     return 0;
 }
 
-// VmRSS of this process in bytes, 0 when it cannot be read.
+uint64_t kernelTotalBytes()
+{
+    return procFigureBytes("/proc/meminfo", "MemTotal: %llu kB");
+}
+
 uint64_t residentBytes()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        unsigned long long kilobytes = 0;
-        if (std::sscanf(line.c_str(), "VmRSS: %llu kB", &kilobytes) == 1)
-            return uint64_t(kilobytes) * 1024;
-    }
-    return 0;
+    return procFigureBytes("/proc/self/status", "VmRSS: %llu kB");
 }
 
 } // namespace
