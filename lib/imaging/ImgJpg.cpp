@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo's libjpeg interface. It is used for every call
 // rather than TurboJPEG: it reads through our source as the data is needed
-// (TurboJPEG wants the whole file in memory), it converts CMYK and YCCK files,
+// (TurboJPEG wants the whole file in memory; we copy only a progressive file
+// read at 1/8, to leave out scans), it converts CMYK and YCCK files,
 // it scales in the DCT for the reduced decode, it writes comment markers, and
 // one error path then serves reading and writing alike.
 //
