@@ -10,12 +10,14 @@
 // the growth of the resident memory during the run less what the thumbnail
 // cache holds at its end. After the rounds come the min, median and max of
 // T, Q, C and M, and, as the last line, the last round's
-// "folders F records N built B ms T". The exit status is 0 only when every
-// round wrote the browse file of every folder.
+// "folders F records N built B ms T peak-kb P", P being the most this
+// process has held resident (the floor runs in a process of its own). The
+// exit status is 0 only when every round wrote the browse file of every folder.
 // TREE is a host path; the settings and the program folder go to a scratch
 // folder unless ZILO_REGISTRY and ZILO_PROGRAM_FOLDER name others.
 
 #include "BenchEnvironment.h"
+#include "ProcessStatus.h"
 
 #include <Source/engine/BatchEngine.h>
 #include <Source/engine/BrowseFile.h>
@@ -42,7 +44,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,16 +84,6 @@ std::vector<TreeFolder> listTree(const fs::path &tree)
             listed.push_back(std::move(item));
     }
     return listed;
-}
-
-long long residentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:"))
-            return std::atoll(line.c_str() + 6);
-    }
-    return -1;
 }
 
 // The batch window as the engine sees it: counts what it is told and ends
@@ -181,7 +172,7 @@ void deleteBrowseFiles(const std::vector<CPath> &folders)
 // One batch run over files, timed from the start to UM_RUN_END.
 void runBatch(const std::vector<CPath> &files, BenchOwner &owner, Round &round)
 {
-    const long long before = residentKilobytes();
+    const long long before = ProcessStatusKilobytes("VmRSS");
     const int64_t cacheBefore = ThumbBitmapCache.GetStatistics().allMemory;
     auto *context = new CBatchThumbProgressContext(owner.Handle(), nullptr);
     QElapsedTimer timer;
@@ -197,7 +188,7 @@ void runBatch(const std::vector<CPath> &files, BenchOwner &owner, Round &round)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     context->Release();
     const int64_t cacheGrowth = ThumbBitmapCache.GetStatistics().allMemory - cacheBefore;
-    round.beyondCacheKilobytes = residentKilobytes() - before - cacheGrowth / 1024;
+    round.beyondCacheKilobytes = ProcessStatusKilobytes("VmRSS") - before - cacheGrowth / 1024;
 }
 
 template <typename T>
@@ -271,8 +262,8 @@ int main(int argc, char **argv)
                     index + 1, round.floorMs, round.ms, ratio, cpuRatio, round.beyondCacheKilobytes, owner.saved,
                     folders.size());
         std::fflush(stdout);
-        std::snprintf(lastLine, sizeof lastLine, "folders %d records %d built %d ms %lld\n", owner.folders,
-                      owner.records, owner.built, round.ms);
+        std::snprintf(lastLine, sizeof lastLine, "folders %d records %d built %d ms %lld peak-kb %lld\n",
+                      owner.folders, owner.records, owner.built, round.ms, PeakKilobytes());
     }
     printSpread("ms", times);
     printSpread("ratio", ratios);

@@ -1,5 +1,6 @@
 // Writes a folder of test photographs for the folder benchmarks:
 //     MakeBenchPhotos FOLDER COUNT [WIDTHxHEIGHT [--links]]
+//                     [--progressive PERCENT] [--large PERCENT]
 // JPEG quality 90, alternating 2560x1600 and 4000x3000 (or all of the size
 // given, for a folder that is quick to make) and, for each size, 4:4:4 and
 // 4:2:0 chroma: smooth gradients and large soft shapes (sky, walls)
@@ -9,6 +10,11 @@
 // with pebbles of 4 to 30 pixels over the sky: detail that, like a real
 // photograph's, survives the shrink to a thumbnail, whose JPEG is then about
 // three times larger than a smooth photograph's.
+// --progressive writes about that share of the photographs as progressive
+// JPEGs, and --large makes about that share 5120x2880, as a camera or a
+// screen of today gives them; which ones is drawn from each file's number,
+// the two draws apart, so the same folder comes out every time and large
+// files are baseline and progressive alike.
 
 #include <turbojpeg.h>
 
@@ -32,6 +38,11 @@ struct Variant
     int height;
     int subsampling;
 };
+
+// The size of --large. Of its progressive files a reduced decode holds all
+// the coefficients: about 88 MB at 4:4:4, 44 MB at 4:2:0.
+constexpr int LargeWidth = 5120;
+constexpr int LargeHeight = 2880;
 
 const Variant Variants[] = {
     {2560, 1600, TJSAMP_444},
@@ -84,7 +95,8 @@ std::vector<unsigned char> photograph(int width, int height, uint32_t seed, bool
     return rgb;
 }
 
-bool writeJpeg(const std::filesystem::path &path, const Variant &variant, uint32_t seed, bool pebbles)
+bool writeJpeg(const std::filesystem::path &path, const Variant &variant, uint32_t seed, bool pebbles,
+               bool progressive)
 {
     const std::vector<unsigned char> rgb = photograph(variant.width, variant.height, seed, pebbles);
     tjhandle compressor = tjInitCompress();
@@ -92,7 +104,8 @@ bool writeJpeg(const std::filesystem::path &path, const Variant &variant, uint32
     unsigned long size = 0;
     const bool compressed = compressor
                             && tjCompress2(compressor, rgb.data(), variant.width, 0, variant.height, TJPF_RGB, &jpeg,
-                                           &size, variant.subsampling, 90, TJFLAG_ACCURATEDCT)
+                                           &size, variant.subsampling, 90,
+                                           TJFLAG_ACCURATEDCT | (progressive ? TJFLAG_PROGRESSIVE : 0))
                                    == 0;
     bool written = false;
     if (compressed) {
@@ -106,29 +119,94 @@ bool writeJpeg(const std::filesystem::path &path, const Variant &variant, uint32
     return written;
 }
 
+// What the command line asks for.
+struct Request
+{
+    std::filesystem::path folder;
+    int count = 0;
+    int width = 0;            // 0: the sizes of Variants
+    int height = 0;
+    bool links = false;
+    int progressivePercent = 0;
+    int largePercent = 0;
+};
+
+bool readPercent(const char *text, int &percent)
+{
+    char *end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 100)
+        return false;
+    percent = int(value);
+    return true;
+}
+
+bool readRequest(int argc, char **argv, Request &request)
+{
+    if (argc < 3)
+        return false;
+    request.folder = argv[1];
+    request.count = std::atoi(argv[2]);
+    int next = 3;
+    if (next < argc && argv[next][0] != '-') {
+        if (std::sscanf(argv[next], "%dx%d", &request.width, &request.height) != 2 || request.width < 16
+            || request.height < 16 || request.width > 8000 || request.height > 8000)
+            return false;
+        ++next;
+        if (next < argc && std::strcmp(argv[next], "--links") == 0) {
+            request.links = true;
+            ++next;
+        }
+    }
+    for (; next + 1 < argc; next += 2) {
+        int *percent = std::strcmp(argv[next], "--progressive") == 0 ? &request.progressivePercent
+                       : std::strcmp(argv[next], "--large") == 0     ? &request.largePercent
+                                                                     : nullptr;
+        if (!percent || !readPercent(argv[next + 1], *percent))
+            return false;
+    }
+    return next == argc;
+}
+
+// Whether the file of this number falls in the share: a hash of the number
+// and the share's stream (splitmix64), so that two shares are drawn apart.
+bool drawn(int index, int percent, uint64_t stream)
+{
+    uint64_t x = uint64_t(index) * 2 + stream + 0x9E3779B97F4A7C15u;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return int((x ^ (x >> 31)) % 100) < percent;
+}
+
+Variant variantOf(const Request &request, int index)
+{
+    const int subsampling = Variants[index % 2].subsampling;
+    if (drawn(index, request.largePercent, 0))
+        return Variant{LargeWidth, LargeHeight, subsampling};
+    if (request.width > 0)
+        return Variant{request.width, request.height, subsampling};
+    return Variants[index % 4];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    int width = 0;
-    int height = 0;
-    const bool links = argc == 5 && std::strcmp(argv[4], "--links") == 0;
-    const bool sized = (argc == 4 || links) && std::sscanf(argv[3], "%dx%d", &width, &height) == 2 && width >= 16
-                       && height >= 16 && width <= 8000 && height <= 8000;
-    if (argc != 3 && !sized) {
-        std::fprintf(stderr, "usage: MakeBenchPhotos FOLDER COUNT [WIDTHxHEIGHT [--links]]\n");
+    Request request;
+    if (!readRequest(argc, argv, request)) {
+        std::fprintf(stderr, "usage: MakeBenchPhotos FOLDER COUNT [WIDTHxHEIGHT [--links]] [--progressive PERCENT] "
+                             "[--large PERCENT]\n");
         return 2;
     }
-    const std::filesystem::path folder = argv[1];
-    const int count = std::atoi(argv[2]);
+    const std::filesystem::path &folder = request.folder;
     std::filesystem::create_directories(folder);
-    for (int index = 0; index < count; ++index) {
+    for (int index = 0; index < request.count; ++index) {
         char name[32];
         std::snprintf(name, sizeof name, "photo%05d.jpg", index);
         const std::filesystem::path path = folder / name;
         if (std::filesystem::exists(path))
             continue;
-        if (links && index > 0) {
+        if (request.links && index > 0) {
             std::error_code error;
             std::filesystem::create_hard_link(folder / "photo00000.jpg", path, error);
             if (error) {
@@ -137,8 +215,8 @@ int main(int argc, char **argv)
             }
             continue;
         }
-        const Variant variant = sized ? Variant{width, height, Variants[index % 2].subsampling} : Variants[index % 4];
-        if (!writeJpeg(path, variant, uint32_t(index + 1), links)) {
+        const bool progressive = drawn(index, request.progressivePercent, 1);
+        if (!writeJpeg(path, variantOf(request, index), uint32_t(index + 1), request.links, progressive)) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }

@@ -25,6 +25,8 @@
 // with the answer it takes, its default button. The exit status is 0 only
 // when the mode's browse file was read (reopen) or written (build).
 
+#include "ProcessStatus.h"
+
 #include <Source/engine/BrowseFile.h>
 #include <Source/engine/EngineGlobals.h>
 #include <Source/engine/FolderOptions.h>
@@ -50,7 +52,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -245,22 +246,9 @@ CPath windowsFolder(const char *argument)
     return CPath(WindowsPathFromHost(hostPath).c_str());
 }
 
-// A "VmRSS:"-like line of the process status, in kilobytes; -1 when missing.
-long long processStatusKilobytes(std::string_view field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
-            return std::atoll(line.c_str() + field.size() + 1);
-    }
-    return -1;
-}
-
 void printMemory(long long rssBeforeKilobytes, long long rssOpenKilobytes, size_t recordCount)
 {
-    // The kernel raises its high-water mark only at some events (an unmap,
-    // the exit), so a resident size read earlier may lie above it.
-    const long long peakKilobytes = std::max(processStatusKilobytes("VmHWM"), rssOpenKilobytes);
+    const long long peakKilobytes = PeakKilobytes(rssOpenKilobytes);
     std::printf("memory rss-before-kb %lld rss-open-kb %lld peak-kb %lld bytes-per-record ", rssBeforeKilobytes,
                 rssOpenKilobytes, peakKilobytes);
     if (recordCount == 0)
@@ -313,14 +301,14 @@ int run(Mode mode, const CPath &folder)
     });
     scanThreadCheck.start(ScanThreadCheckInterval);
 
-    const long long rssBefore = processStatusKilobytes("VmRSS");
+    const long long rssBefore = ProcessStatusKilobytes("VmRSS");
     QElapsedTimer timer;
     context = new CScanThumbProgressContext(owner.Handle(), std::make_unique<TWorkerProgressContext>());
     timer.start();
     new TScanThread(folder, context, &threads, tpNormal);
     QApplication::exec();
     const qint64 elapsed = timer.elapsed();
-    const long long rssOpen = processStatusKilobytes("VmRSS");
+    const long long rssOpen = ProcessStatusKilobytes("VmRSS");
     scanThreadCheck.stop();
     context->Terminate(true);
     context->Release();

@@ -62,7 +62,16 @@ void TrimWorkingSet()
     ::malloc_trim(0);
 }
 
+// Windows' heap takes blocks from the system from about this size on.
+static constexpr int LargeBlockBytes = 512 * 1024;
+
 void ShareOneHeap()
 {
     ::mallopt(M_ARENA_MAX, 1);
+}
+
+void GiveLargeBlocksTheirOwnPages()
+{
+    // A fixed threshold also stops the C library from raising it as blocks are freed.
+    ::mallopt(M_MMAP_THRESHOLD, LargeBlockBytes);
 }

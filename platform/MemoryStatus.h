@@ -28,3 +28,10 @@ void TrimWorkingSet();
 // of its own grows a page at a time (a system call each) and keeps what its
 // thread freed. Before the first worker thread starts.
 void ShareOneHeap();
+// Gives every block of half a megabyte or more pages of its own from the
+// system, which go back to it when the block is freed, as Windows' process
+// heap does with its large blocks. Otherwise the C library, once such a block
+// is freed, puts later ones of up to 32 MB in the heap, where a freed one
+// stays resident: the coefficients of one progressive JPEG (tens of
+// megabytes) would outlast its decode. Before the first worker thread starts.
+void GiveLargeBlocksTheirOwnPages();

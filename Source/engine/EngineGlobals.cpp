@@ -88,6 +88,7 @@ bool canCreateFileIn(const CPath &folder)
 void InitGlobals()
 {
     ShareOneHeap();
+    GiveLargeBlocksTheirOwnPages();
     DriveTable = std::make_unique<CDriveAll>();
     SettingsRoot =
         QStringLiteral("Software\\%1\\%2").arg(QString::fromUtf8(CompanyName), QString::fromUtf8(ProductName));

@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo's libjpeg interface. It is used for every call
 // rather than TurboJPEG: it reads through our source as the data is needed
-// (TurboJPEG wants the whole file in memory), it converts CMYK and YCCK files,
+// (TurboJPEG wants the whole file in memory; we copy only a progressive file
+// read at 1/8, to leave out scans), it converts CMYK and YCCK files,
 // it scales in the DCT for the reduced decode, it writes comment markers, and
 // one error path then serves reading and writing alike.
 //
@@ -11,12 +12,17 @@
 // lives in a context object owned by the caller of the function that calls
 // setjmp, so its values are sound after the jump.
 
+#include "ImgDecodeBudget.h"
 #include "ImgIO.h"
+#include "ImgJpgScans.h"
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 // jpeglib.h first: its configuration decides which codes jerror.h defines.
@@ -205,6 +211,8 @@ struct DecodeContext
     ErrorManager error;
     ScanLimit progress;
     bool created = false;
+    ImgDecodeShare share;      // what the decode holds beyond its output
+    std::unique_ptr<uint8_t[]> file;   // a copy decoded from instead of the source
     HGLOBAL block = nullptr;
     uint32_t width = 0;        // the decoded size
     uint32_t height = 0;
@@ -226,6 +234,82 @@ void chooseScale(j_decompress_ptr cinfo, uint32_t wantedWidth, uint32_t wantedHe
             return;
     }
     cinfo->scale_num = 8;
+}
+
+// What libjpeg will hold beyond the output, known once the header is read. A
+// file whose first scan lacks a component (every progressive file, and a
+// sequential one that codes its components apart) is decoded from a buffer of
+// all its coefficients, whatever the scale: per component its blocks, padded
+// to whole MCUs, of 64 coefficients each. Other files are decoded a row of
+// MCUs at a time, which costs next to nothing.
+uint64_t coefficientBytes(j_decompress_ptr cinfo)
+{
+    if (!cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components)
+        return 0;
+    const auto roundUp = [](uint64_t count, uint64_t step) { return (count + step - 1) / step * step; };
+    uint64_t blocks = 0;
+    for (int index = 0; index < cinfo->num_components; ++index) {
+        const jpeg_component_info &component = cinfo->comp_info[index];
+        blocks += roundUp(component.width_in_blocks, uint64_t(component.h_samp_factor))
+                  * roundUp(component.height_in_blocks, uint64_t(component.v_samp_factor));
+    }
+    return blocks * DCTSIZE2 * sizeof(JCOEF);
+}
+
+// The components of a progressive file whose blocks the chosen scale makes a
+// pixel each, so that only their DC coefficients reach the output. (For 4:2:0
+// files libjpeg scales chroma less than luma, to spare itself the upsampling.)
+ImgJpgComponentIds dcOnlyComponents(j_decompress_ptr cinfo)
+{
+    ImgJpgComponentIds ids;
+    if (!cinfo->progressive_mode)
+        return ids;
+    for (int index = 0; index < cinfo->num_components; ++index) {
+        const jpeg_component_info &component = cinfo->comp_info[index];
+        if (component.DCT_scaled_size == 1)
+            ids.set(size_t(component.component_id));
+    }
+    return ids;
+}
+
+uint64_t bytesFrom(const ImgSourceObject &source, uint64_t start)
+{
+    return source.size() > start ? source.size() - start : 0;
+}
+
+// Reads the rest of the file, from where its header began, into the context
+// without the scans of unwanted AC coefficients (whole when that cannot be
+// done safely), and starts libjpeg on that copy with the settings it had.
+bool restartWithoutAcScans(DecodeContext &context, SourceManager *manager, uint64_t start,
+                           const ImgJpgComponentIds &dcOnly)
+{
+    j_decompress_ptr cinfo = &context.cinfo;
+    ImgSourceObject *source = manager->source;
+    const uint64_t size = bytesFrom(*source, start);
+    if (size > SIZE_MAX || !source->seek(start))
+        return false;
+    context.file.reset(new (std::nothrow) uint8_t[size_t(size)]);
+    if (!context.file || !source->readExact(context.file.get(), size_t(size)))
+        return false;
+    const size_t kept = ImgJpgDropAcScans(context.file.get(), size_t(size), dcOnly);
+
+    const unsigned scaleNum = cinfo->scale_num;
+    const unsigned scaleDenom = cinfo->scale_denom;
+    const J_COLOR_SPACE outSpace = cinfo->out_color_space;
+    jpeg_abort_decompress(cinfo);
+    // The source is at its end: libjpeg reads the copy and nothing more.
+    manager->pub.next_input_byte = context.file.get();
+    manager->pub.bytes_in_buffer = kept ? kept : size_t(size);
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK)
+        return false;
+    cinfo->scale_num = scaleNum;
+    cinfo->scale_denom = scaleDenom;
+    cinfo->out_color_space = outSpace;
+    // Smoothing guesses missing AC coefficients from neighbouring blocks;
+    // with every scan read it does nothing, and here no guess is wanted.
+    cinfo->do_block_smoothing = FALSE;
+    jpeg_calc_output_dimensions(cinfo);
+    return true;
 }
 
 bool isCmyk(J_COLOR_SPACE space)
@@ -272,6 +356,7 @@ bool runDecode(DecodeContext &context, ImgSourceObject *source, const DecodeRequ
     manager->pub.bytes_in_buffer = 0;
     manager->pub.next_input_byte = nullptr;
     cinfo->src = &manager->pub;
+    const uint64_t start = source->position();
 
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
@@ -297,6 +382,12 @@ bool runDecode(DecodeContext &context, ImgSourceObject *source, const DecodeRequ
     if (request.reduce)
         chooseScale(cinfo, request.wantedWidth, request.wantedHeight);
     jpeg_calc_output_dimensions(cinfo);
+    const ImgJpgComponentIds dcOnly = dcOnlyComponents(cinfo);
+    // The copy of the file is held beside the coefficients.
+    const uint64_t copyBytes = dcOnly.any() ? bytesFrom(*source, start) : 0;
+    context.share.take(ImgDecodeBudget::shared(), coefficientBytes(cinfo) + copyBytes);
+    if (dcOnly.any() && !restartWithoutAcScans(context, manager, start, dcOnly))
+        return false;
     const uint32_t width = cinfo->output_width;
     const uint32_t height = cinfo->output_height;
     if (cinfo->output_components != (cmyk ? 4 : 3))

@@ -16,7 +16,9 @@
 // GlobalFree. File names are Windows paths (UTF-8). Each thread calls
 // ImgInitialize before its first call. Readers refuse images of more than
 // ImgMaxPixels pixels and fail cleanly (null or 0) on truncated or hostile
-// files.
+// files. A read that holds much beyond its output (a progressive JPEG's
+// coefficients, a TIFF page) first waits for room in the decode budget that
+// all threads share (ImgDecodeBudget.h).
 struct ImgSourceObject;
 struct ImgDestObject;
 using HIMGSRC = ImgSourceObject *;

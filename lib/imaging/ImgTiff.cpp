@@ -4,6 +4,7 @@
 // YCbCr, LogLuv, JPEG, LZW, Deflate, PackBits and the rest) reads here. Alpha
 // comes back associated and is composited onto white.
 
+#include "ImgDecodeBudget.h"
 #include "ImgIO.h"
 
 #include <algorithm>
@@ -234,6 +235,9 @@ HGLOBAL readCurrentPage(TIFF *tiff, const PageShape &shape)
     if (!TIFFRGBAImageOK(tiff, message))
         return nullptr;
     const uint64_t pixelCount = uint64_t(shape.width) * shape.height;
+    // libtiff's RGBA interface holds the whole page, a word a pixel, beside the block.
+    ImgDecodeShare share;
+    share.take(ImgDecodeBudget::shared(), pixelCount * sizeof(uint32_t));
     std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[pixelCount]);
     if (!raster)
         return nullptr;

@@ -4,22 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 namespace {
 
-// MemTotal of /proc/meminfo in bytes, 0 when it cannot be read.
-uint64_t kernelTotalBytes()
+// The figure a line of a /proc file gives in kilobytes, matched by format
+// ("MemTotal: %llu kB"), in bytes; 0 when it cannot be read.
+uint64_t procFigureBytes(const char *path, const char *format)
 {
-    std::ifstream meminfo("/proc/meminfo");
+    std::ifstream file(path);
     std::string line;
-    while (std::getline(meminfo, line)) {
+    while (std::getline(file, line)) {
         unsigned long long kilobytes = 0;
-        if (std::sscanf(line.c_str(), "MemTotal: %llu kB", &kilobytes) == 1)
+        if (std::sscanf(line.c_str(), format, &kilobytes) == 1)
             return uint64_t(kilobytes) * 1024;
     }
     return 0;
+}
+
+uint64_t kernelTotalBytes()
+{
+    return procFigureBytes("/proc/meminfo", "MemTotal: %llu kB");
+}
+
+uint64_t residentBytes()
+{
+    return procFigureBytes("/proc/self/status", "VmRSS: %llu kB");
 }
 
 } // namespace
@@ -48,4 +61,33 @@ TEST(GlobalMemoryStatusEx, RefusesARecordOfAnotherSize)
     SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(GlobalMemoryStatusEx(nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZILO_HEAP_IS_THE_SANITIZERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZILO_HEAP_IS_THE_SANITIZERS 1
+#endif
+#endif
+
+TEST(GiveLargeBlocksTheirOwnPages, AFreedLargeBlockStaysResidentNoLonger)
+{
+#ifdef ZILO_HEAP_IS_THE_SANITIZERS
+    GTEST_SKIP() << "the address sanitizer's heap keeps freed blocks on purpose";
+#endif
+    GiveLargeBlocksTheirOwnPages();
+    constexpr size_t BlockBytes = size_t(16) << 20;
+    // Twice: the C library's own threshold would rise at the first free and
+    // keep the second block in the heap.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const uint64_t before = residentBytes();
+        void *block = std::malloc(BlockBytes);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, BlockBytes);
+        EXPECT_GE(residentBytes(), before + BlockBytes / 2);
+        std::free(block);
+        EXPECT_LT(residentBytes(), before + BlockBytes / 2);
+    }
 }

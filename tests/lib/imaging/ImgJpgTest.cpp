@@ -1,5 +1,9 @@
 #include "CodecTestSupport.h"
+#include "DecodeBudgetTestSupport.h"
 
+#include "../../TestSupport.h"
+
+#include <lib/imaging/ImgDecodeBudget.h>
 #include <lib/imaging/ImgLib.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -71,6 +76,8 @@ struct LibjpegFixture
     int scanCount = 0;
     bool progressive = false;   // the library's own progression
     unsigned restartInterval = 0;   // in MCUs
+    int lumaSampling[2] = {0, 0};   // horizontal, vertical; 0 is the library's choice
+    bool arithmetic = false;
 };
 
 Bytes writeWithLibjpeg(const LibjpegFixture &fixture)
@@ -89,6 +96,11 @@ Bytes writeWithLibjpeg(const LibjpegFixture &fixture)
     jpeg_set_defaults(&cinfo);
     jpeg_set_colorspace(&cinfo, fixture.fileSpace);
     jpeg_set_quality(&cinfo, 100, TRUE);
+    if (fixture.lumaSampling[0]) {
+        cinfo.comp_info[0].h_samp_factor = fixture.lumaSampling[0];
+        cinfo.comp_info[0].v_samp_factor = fixture.lumaSampling[1];
+    }
+    cinfo.arith_code = fixture.arithmetic ? TRUE : FALSE;
     if (fixture.scans) {
         cinfo.scan_info = fixture.scans;
         cinfo.num_scans = fixture.scanCount;
@@ -739,4 +751,285 @@ TEST(JpegCodec, BgrRowsFailWhereTheRgbReaderFails)
     uint32_t width = 0, height = 0;
     EXPECT_FALSE(ImgReadJPGToBGRRows(source, [](uint32_t, uint32_t) { return ImgRowTarget(); }, &width, &height));
     ImgCloseSource(source);
+}
+
+namespace {
+
+// The bytes as a file of the test folder; its Windows path.
+QString writeTestFile(const char *name, const Bytes &bytes)
+{
+    WriteHostFile(TestHostFolder() + "/" + name, QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                                                              qsizetype(bytes.size())));
+    return TestWindowsPath(QString::fromUtf8(name));
+}
+
+// Decodes the file whole or reduced: whether it gave a picture.
+bool decodeFile(const QString &path, bool reduced)
+{
+    HIMGSRC source = ImgOpenFileSource(path.toUtf8().constData());
+    uint32_t width = 0, height = 0, fullWidth = 0, fullHeight = 0;
+    HGLOBAL block = reduced ? ImgReadJPGToRGBReduced(source, 8, 8, &width, &height, &fullWidth, &fullHeight)
+                            : ImgReadJPGToRGB(source, &width, &height);
+    ImgCloseSource(source);
+    GlobalFree(block);
+    return block != nullptr;
+}
+
+// Each component coded in a scan of its own, all coefficients at once: a
+// sequential file that is not interleaved.
+const jpeg_scan_info ComponentScans[] = {
+    {1, {0, 0, 0, 0}, 0, 63, 0, 0},
+    {1, {1, 0, 0, 0}, 0, 63, 0, 0},
+    {1, {2, 0, 0, 0}, 0, 63, 0, 0},
+};
+
+} // namespace
+
+TEST(JpegCodec, ADecodeWaitsForWhatLibjpegWillHoldBeyondItsOutput)
+{
+    struct Case
+    {
+        const char *name;
+        Bytes file;
+        uint64_t need;   // bytes of coefficients
+    };
+    // 70x45 at 4:2:0: luma 9x6 blocks padded to whole 2x2 MCUs, 10x6; each
+    // chroma component 5x3. Grey: 9x6.
+    LibjpegFixture grey = busyFixture(70, 45, 1, JCS_GRAYSCALE, JCS_GRAYSCALE);
+    grey.progressive = true;
+    LibjpegFixture separate = busyFixture(70, 45, 3, JCS_RGB, JCS_YCbCr);
+    separate.scans = const_cast<jpeg_scan_info *>(ComponentScans);
+    separate.scanCount = 3;
+    const Case cases[] = {
+        {"progressive colour", Encode(jpegWriter(90, 1), GradientImage(70, 45)), (60 + 15 + 15) * 128},
+        {"progressive grey", writeWithLibjpeg(grey), 54 * 128},
+        {"sequential, a scan per component", writeWithLibjpeg(separate), (60 + 15 + 15) * 128},
+        {"baseline", Encode(jpegWriter(90, 0), GradientImage(70, 45)), 0},
+    };
+    for (const Case &c : cases) {
+        const QString path = writeTestFile("need.jpg", c.file);
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (reduced ? ", reduced" : ", whole"));
+            bool decoded = false;
+            EXPECT_FALSE(WaitsWithRoomFor(c.need, [&] { decoded = decodeFile(path, reduced); }));
+            EXPECT_TRUE(decoded);
+            if (c.need == 0)
+                continue;
+            decoded = false;
+            EXPECT_TRUE(WaitsWithRoomFor(c.need - 1, [&] { decoded = decodeFile(path, reduced); }));
+            EXPECT_TRUE(decoded);
+        }
+    }
+}
+
+TEST(JpegCodec, ADamagedProgressiveFileGivesBackWhatItWaitedFor)
+{
+    const Bytes good = writeWithLibjpeg([] {
+        LibjpegFixture fixture = busyFixture(64, 64, 3, JCS_RGB, JCS_YCbCr);
+        fixture.progressive = true;
+        return fixture;
+    }());
+    // 64x64 at 4:2:0: 8x8 luma blocks and 4x4 of each chroma component.
+    const uint64_t need = (64 + 16 + 16) * 128;
+    const size_t data = scanDataStart(good);
+    Bytes badCode = good;
+    for (size_t i = data + (good.size() - data) / 2, end = i + 8; i < end; i += 2) {
+        badCode[i] = 0xFF;
+        badCode[i + 1] = 0x00;
+    }
+    const struct
+    {
+        const char *name;
+        Bytes file;
+    } damages[] = {{"scan cut short", cutAt(good, data + 40)}, {"bad code", badCode}};
+    for (const auto &damage : damages) {
+        const QString path = writeTestFile("damaged.jpg", damage.file);
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << damage.name << (reduced ? ", reduced" : ", whole"));
+            bool decoded = true;
+            // It waits: the header was read and the need asked for before the damage showed.
+            EXPECT_TRUE(WaitsWithRoomFor(need - 1, [&] { decoded = decodeFile(path, reduced); }));
+            EXPECT_FALSE(decoded);
+            ASSERT_EQ(ImgDecodeBudget::shared().heldBytes(), 0u);
+        }
+    }
+}
+
+namespace {
+
+// The file decoded by libjpeg itself, whole and with its default settings, at
+// scale n/8.
+RgbImage libjpegDecode(const Bytes &file, unsigned numerator)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = numerator;
+    cinfo.scale_denom = 8;
+    jpeg_start_decompress(&cinfo);
+    RgbImage image{cinfo.output_width, cinfo.output_height, {}};
+    image.rgb.resize(size_t(image.width) * image.height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image.rgb.data() + size_t(cinfo.output_scanline) * image.width * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return image;
+}
+
+std::optional<RgbImage> readReducedFile(const QString &path, uint32_t wantedWidth, uint32_t wantedHeight)
+{
+    HIMGSRC source = ImgOpenFileSource(path.toUtf8().constData());
+    uint32_t width = 0, height = 0, fullWidth = 0, fullHeight = 0;
+    HGLOBAL block = ImgReadJPGToRGBReduced(source, wantedWidth, wantedHeight, &width, &height, &fullWidth,
+                                           &fullHeight);
+    ImgCloseSource(source);
+    if (!block)
+        return std::nullopt;
+    const auto *rgb = static_cast<const uint8_t *>(GlobalLock(block));
+    RgbImage image{width, height, Bytes(rgb, rgb + size_t(width) * height * 3)};
+    GlobalFree(block);
+    return image;
+}
+
+size_t differingBytes(const Bytes &a, const Bytes &b)
+{
+    if (a.size() != b.size())
+        return std::max(a.size(), b.size());
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        count += a[i] != b[i];
+    return count;
+}
+
+// Where each marker of a whole file starts; scan data holds no FF but
+// stuffed bytes and restart markers.
+std::vector<size_t> markerPositions(const Bytes &file)
+{
+    std::vector<size_t> positions;
+    for (size_t i = 0; i + 1 < file.size(); ++i) {
+        const uint8_t next = file[i + 1];
+        if (file[i] == 0xFF && next != 0x00 && next != 0xFF && (next & 0xF8) != 0xD0)
+            positions.push_back(i);
+    }
+    return positions;
+}
+
+// Luma's AC coefficients in three bands, chroma's whole, then a refinement:
+// not the library's progression.
+const jpeg_scan_info BandedScans[] = {
+    {3, {0, 1, 2, 0}, 0, 0, 0, 0},
+    {1, {0, 0, 0, 0}, 1, 2, 0, 1},
+    {1, {0, 0, 0, 0}, 3, 9, 0, 1},
+    {1, {1, 0, 0, 0}, 1, 63, 0, 0},
+    {1, {2, 0, 0, 0}, 1, 63, 0, 0},
+    {1, {0, 0, 0, 0}, 10, 63, 0, 1},
+    {1, {0, 0, 0, 0}, 1, 63, 1, 0},
+};
+
+LibjpegFixture progressiveFixture(uint32_t width, uint32_t height, int components)
+{
+    LibjpegFixture fixture = components == 1 ? busyFixture(width, height, 1, JCS_GRAYSCALE, JCS_GRAYSCALE)
+                                             : busyFixture(width, height, 3, JCS_RGB, JCS_YCbCr);
+    fixture.progressive = true;
+    return fixture;
+}
+
+// The file with two stray bytes before its first scan, which libjpeg skips.
+Bytes withStrayBytes(Bytes file)
+{
+    const size_t scan = findMarker(file, 0xDA);
+    file.insert(file.begin() + std::ptrdiff_t(scan), {0x00, 0x00});
+    return file;
+}
+
+} // namespace
+
+TEST(JpegCodec, AReducedDecodeGivesLibjpegsOwnPixelsAtEveryScale)
+{
+    struct Case
+    {
+        const char *name;
+        Bytes file;
+    };
+    std::vector<Case> cases;
+    LibjpegFixture fixture = progressiveFixture(203, 117, 3);
+    cases.push_back({"4:2:0", writeWithLibjpeg(fixture)});
+    cases.push_back({"4:2:0 with stray bytes", withStrayBytes(writeWithLibjpeg(fixture))});
+    fixture.arithmetic = true;
+    cases.push_back({"4:2:0 arithmetic", writeWithLibjpeg(fixture)});
+    fixture.arithmetic = false;
+    fixture.restartInterval = 1;
+    cases.push_back({"4:2:0 restart markers", writeWithLibjpeg(fixture)});
+    fixture.restartInterval = 0;
+    fixture.lumaSampling[0] = 1;
+    fixture.lumaSampling[1] = 1;
+    cases.push_back({"4:4:4", writeWithLibjpeg(fixture)});
+    fixture.lumaSampling[0] = 2;
+    cases.push_back({"4:2:2", writeWithLibjpeg(fixture)});
+    cases.push_back({"grey", writeWithLibjpeg(progressiveFixture(203, 117, 1))});
+    cases.push_back({"tiny", writeWithLibjpeg(progressiveFixture(13, 7, 3))});
+    fixture = busyFixture(203, 117, 3, JCS_RGB, JCS_YCbCr);
+    fixture.scans = const_cast<jpeg_scan_info *>(BandedScans);
+    fixture.scanCount = int(std::size(BandedScans));
+    cases.push_back({"banded scans", writeWithLibjpeg(fixture)});
+    cases.push_back({"baseline", writeWithLibjpeg(busyFixture(203, 117, 3, JCS_RGB, JCS_YCbCr))});
+
+    for (const Case &c : cases) {
+        const QString path = writeTestFile("scales.jpg", c.file);
+        std::vector<RgbImage> expected;
+        for (unsigned numerator = 1; numerator <= 8; ++numerator)
+            expected.push_back(libjpegDecode(c.file, numerator));
+        for (const RgbImage &atScale : expected) {
+            SCOPED_TRACE(testing::Message() << c.name << ", wanted half of " << atScale.width << "x" << atScale.height);
+            const std::optional<RgbImage> image = readReducedFile(path, atScale.width / 2, atScale.height / 2);
+            ASSERT_TRUE(image.has_value());
+            // The smallest scale that gives this size is the one the reader chose.
+            const auto chosen = std::find_if(expected.begin(), expected.end(), [&](const RgbImage &e) {
+                return e.width == image->width && e.height == image->height;
+            });
+            ASSERT_NE(chosen, expected.end());
+            EXPECT_EQ(differingBytes(image->rgb, chosen->rgb), 0u);
+        }
+    }
+}
+
+TEST(JpegCodec, ADamagedProgressiveFileReducedFailsOrShowsWhatItsWholeScansHold)
+{
+    const Bytes good = writeWithLibjpeg(progressiveFixture(203, 117, 3));
+    const std::vector<size_t> markers = markerPositions(good);
+    const auto readReduced = [](const Bytes &file) { return readReducedFile(writeTestFile("damaged.jpg", file), 1, 1); };
+    ASSERT_EQ(readReduced(good)->width, 26u);   // 1/8
+
+    // Cut anywhere after the header. A progressive file that ends between
+    // scans shows what its scans hold; one that ends inside a scan must fail
+    // or show what it would have ended before that scan.
+    for (size_t offset = scanDataStart(good); offset < good.size(); offset += 97) {
+        SCOPED_TRACE(offset);
+        EXPECT_FALSE(readReduced(Bytes(good.begin(), good.begin() + std::ptrdiff_t(offset))).has_value());
+        const std::optional<RgbImage> image = readReduced(cutAt(good, offset));
+        if (!image)
+            continue;
+        const size_t segment = *(std::upper_bound(markers.begin(), markers.end(), offset) - 1);
+        const std::optional<RgbImage> before = readReduced(cutAt(good, segment));
+        ASSERT_TRUE(before.has_value());
+        EXPECT_EQ(differingBytes(image->rgb, before->rgb), 0u);
+    }
+    // Every scan header's length, wrong: libjpeg refuses it.
+    for (const size_t scan : markers) {
+        if (good[scan + 1] != 0xDA)
+            continue;
+        for (const unsigned length : {0u, 1u, 2u, 7u, 9u, 11u, 0xFFFFu}) {
+            SCOPED_TRACE(testing::Message() << "scan at " << scan << " of length " << length);
+            Bytes file = good;
+            file[scan + 2] = uint8_t(length >> 8);
+            file[scan + 3] = uint8_t(length);
+            EXPECT_FALSE(readReduced(file).has_value());
+        }
+    }
 }

@@ -1,7 +1,9 @@
 #include "CodecTestSupport.h"
+#include "DecodeBudgetTestSupport.h"
 
 #include "../../TestSupport.h"
 
+#include <lib/imaging/ImgDecodeBudget.h>
 #include <lib/imaging/ImgLib.h>
 
 #include <gtest/gtest.h>
@@ -517,4 +519,33 @@ TEST(TiffCodec, RefusesMissingArguments)
     EXPECT_FALSE(ImgGetTIFFDims(nullptr, &width, &height, nullptr));
     const Bytes garbage(64, 0x41);
     EXPECT_FALSE(Decode(tiffReader, garbage));
+}
+
+TEST(TiffCodec, AReadWaitsForThePageItHoldsAndGivesItBackWhenItFails)
+{
+    TiffPage page = rgbPage(20, 12);
+    page.compression = COMPRESSION_ADOBE_DEFLATE;
+    const Bytes good = writeTiff({page});
+    // libtiff's raster: a word a pixel of the whole page.
+    const uint64_t need = 20 * 12 * 4;
+    Bytes damaged = good;
+    // The first strip's data follows the 8-byte header: no deflate stream now.
+    std::fill(damaged.begin() + 8, damaged.begin() + 24, 0xFF);
+    const struct
+    {
+        const char *name;
+        Bytes file;
+        bool reads;
+    } cases[] = {{"sound", good, true}, {"damaged strip", damaged, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool decoded = !c.reads;
+        EXPECT_FALSE(WaitsWithRoomFor(need, [&] { decoded = Decode(tiffReader, c.file).has_value(); }));
+        EXPECT_EQ(decoded, c.reads);
+        ASSERT_EQ(ImgDecodeBudget::shared().heldBytes(), 0u);
+        decoded = !c.reads;
+        EXPECT_TRUE(WaitsWithRoomFor(need - 1, [&] { decoded = Decode(tiffReader, c.file).has_value(); }));
+        EXPECT_EQ(decoded, c.reads);
+        ASSERT_EQ(ImgDecodeBudget::shared().heldBytes(), 0u);
+    }
 }
