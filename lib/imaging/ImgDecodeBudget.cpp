@@ -4,11 +4,12 @@ namespace {
 
 // What every reader's decodes may hold at once beyond their output. Measured
 // on a cold build of 1,000 photographs, a quarter of them progressive and a
-// quarter 5120x2880: with 64 MB the build peaks at about 135 MB, little above
-// what its largest file needs alone (88 MB of coefficients); each further
-// 32 MB adds about as much to the peak and takes a sixth or so off the time.
+// fifth 5120x2880: with 192 MB the build peaks at about 240 MB, against about
+// 575 MB with no budget, and is quicker than with none; 64 MB brings the peak
+// to 136 MB (the largest file's 88 MB of coefficients alone) but takes 1.8
+// times as long, because the large progressive decodes then run one at a time.
 // Baseline files need nothing here and never wait.
-constexpr uint64_t SharedBudgetBytes = uint64_t(64) << 20;
+constexpr uint64_t SharedBudgetBytes = uint64_t(192) << 20;
 
 } // namespace
 
