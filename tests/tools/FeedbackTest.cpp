@@ -40,14 +40,6 @@ bool attachedDump(const FakeMailer &mailer)
     return at >= 0 && at + 1 < arguments.size() && arguments[at + 1] == QByteArray::fromStdString(hostDump());
 }
 
-QStringList textsOf(const MessageBoxScript &boxes)
-{
-    QStringList texts;
-    for (const MessageBoxScript::Box &box : boxes.boxes())
-        texts << box.text;
-    return texts;
-}
-
 const QString ManualMail = QStringLiteral("You may still be able to send an email message manually.\n\n"
                                           "The address to send the email to is support@vantrel.example");
 

@@ -218,7 +218,7 @@ TEST_F(MovieTest, ThumbnailsStandInUnlessNotBuilt)
     const CMovieFrames built(std::vector<CThumbBitmap *>{builtPicture("a.jpg", 160, 120), builtPicture("b.jpg", 160, 120)});
     const CPath thumbs = windows("thumbs.avi");
     CAviFile avi;
-    ASSERT_EQ(WriteMovieFrames(avi, built, thumbs, TLinkPolicy::FollowLinks, nullptr, {.rate = 5}, 1, 0), aviSuccess);
+    ASSERT_EQ(WriteMovieFrames(avi, built, thumbs, TLinkPolicy::FollowLinks, nullptr, {.rate = 5, .useThumbnails = true, .comment = {}}, 1, 0), aviSuccess);
     const MovieRead fromThumbs = readMovie(thumbs);
     EXPECT_EQ(fromThumbs.stream.length, 2u);
     EXPECT_EQ(fromThumbs.frameSizes, (std::set<std::pair<int, int>>{{built.Record(0).GetThumbnailSize().cx,
@@ -227,7 +227,7 @@ TEST_F(MovieTest, ThumbnailsStandInUnlessNotBuilt)
 
     const CMovieFrames unbuilt(pictures(3));
     const CPath images = windows("unbuilt.avi");
-    ASSERT_EQ(WriteMovieFrames(avi, unbuilt, images, TLinkPolicy::FollowLinks, nullptr, {.rate = 5}, 1, 0), aviSuccess);
+    ASSERT_EQ(WriteMovieFrames(avi, unbuilt, images, TLinkPolicy::FollowLinks, nullptr, {.rate = 5, .useThumbnails = true, .comment = {}}, 1, 0), aviSuccess);
     const MovieRead fromImages = readMovie(images);
     EXPECT_EQ(fromImages.stream.length, 3u);
     EXPECT_EQ(fromImages.frameSizes, (std::set<std::pair<int, int>>{{64, 48}}));

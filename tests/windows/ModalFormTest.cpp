@@ -87,8 +87,9 @@ TEST(ModalForm, ADialogDeletedBeforeANewerOneLeavesTheChain)
         auto &second = olderFirst ? newer : older;
         first.reset();
         EXPECT_EQ(TModalForm1::Current(), olderFirst ? newer.get() : older.get()) << olderFirst;
-        if (olderFirst)
+        if (olderFirst) {
             EXPECT_EQ(newer->Link(), nullptr);
+        }
         second.reset();
         EXPECT_EQ(TModalForm1::Current(), nullptr) << olderFirst;
     }
