@@ -12,15 +12,6 @@
 
 #include <array>
 
-namespace {
-
-bool isAvailable(const CDrive &drive)
-{
-    return drive.exists && drive.ready;
-}
-
-} // namespace
-
 CPath WindowsFolder()
 {
     char buffer[256] = {};
@@ -119,7 +110,7 @@ void ShowDriveInfo(const CPath &folder)
 static CString driveText(const CDrive &drive)
 {
     CString text;
-    if (!isAvailable(drive))
+    if (!drive.IsAvailable())
         text = "Unavailable";
     else if (drive.type == DRIVE_REMOTE)
         text = "Mapped";

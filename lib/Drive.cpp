@@ -141,7 +141,7 @@ std::optional<CDrive> CDriveAll::DriveFromSerial(uint32_t serial) const
 {
     CSingleLock lock(m_lock);
     for (const CDrive &drive : m_drives) {
-        if (drive.exists && drive.ready && drive.serialNumber == serial)
+        if (drive.IsAvailable() && drive.serialNumber == serial)
             return drive;
     }
     return std::nullopt;

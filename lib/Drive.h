@@ -18,6 +18,8 @@ public:
     // "Local Disk", remote "Network Connection", CD-ROM "CD-ROM Disc", RAM disk
     // "RAM Disk"; any other type the empty string.
     CString GetTypeString() const;
+    // There and holding a medium: its space and volume figures mean something.
+    bool IsAvailable() const { return exists && ready; }
 
     char letter = '?';              // 'A' to 'Z' once the table assigns it
     bool exists = false;            // in the platform's logical drives and not masked out

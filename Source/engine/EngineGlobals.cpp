@@ -61,11 +61,6 @@ char upper(char c)
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
-bool isAvailable(const CDrive &drive)
-{
-    return drive.exists && drive.ready;
-}
-
 // A folder the user may not write: read-only, as the file services see it.
 bool isReadOnlyFolder(const CPath &folder)
 {
@@ -258,7 +253,7 @@ bool IsWriteProtected(const CPath &folder)
     if (!DriveTable)
         return false;
     const CDrive drive = DriveTable->GetDrive(folder.GetDriveLetter());
-    if (!isAvailable(drive))
+    if (!drive.IsAvailable())
         return false;
     if (!IsDriveWriteAllowed(drive.letter))
         return true;

@@ -271,7 +271,7 @@ void TMovieForm1::CheckMovieTarget()
     uint64_t freeBytes = 0;
     if (!folder.GetIsShared() && DriveTable) {
         const CDrive drive = DriveTable->GetDrive(folder.GetDriveLetter());
-        freeKnown = drive.exists && drive.ready;
+        freeKnown = drive.IsAvailable();
         freeBytes = drive.freeBytes;
     }
     CString status;

@@ -126,7 +126,7 @@ void MoveVolumeKeys(TRegistry &registry, const QString &oldName, const QString &
 // fixed or on the network.
 bool keepsVolumeKeys(const CDrive &drive)
 {
-    return drive.exists && drive.ready && (drive.type == DRIVE_FIXED || drive.type == DRIVE_REMOTE);
+    return drive.IsAvailable() && (drive.type == DRIVE_FIXED || drive.type == DRIVE_REMOTE);
 }
 
 QString serialName(uint32_t serial)

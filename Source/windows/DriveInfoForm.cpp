@@ -61,11 +61,6 @@ static CString fileSize(uint64_t bytes)
     return text;
 }
 
-static bool isAvailable(const CDrive &drive)
-{
-    return drive.exists && drive.ready;
-}
-
 // The space the user can fill: what is used and what is left to the user,
 // as df's Use% counts it; the superuser's reserve is left out.
 static uint64_t fillableBytes(const CDrive &drive)
@@ -279,11 +274,11 @@ QStringList TDriveInfoForm1::InfoLines(const CDrive &drive, bool writeProtected)
 {
     QStringList lines;
     lines << formatted("Type: %s", drive.GetTypeString().c_str());
-    if (!isAvailable(drive))
+    if (!drive.IsAvailable())
         lines << "Status: Unavailable";
     else
         lines << (writeProtected ? "Status: Write-protected" : "Status: Available");
-    if (!isAvailable(drive)) {
+    if (!drive.IsAvailable()) {
         while (lines.size() < MemoLineCount)
             lines << QString();
         return lines;
@@ -315,7 +310,7 @@ char TDriveInfoForm1::selectedLetter() const
 void TDriveInfoForm1::fillInfo()
 {
     const CDrive drive = DriveTable ? DriveTable->GetDrive(selectedLetter()) : CDrive();
-    const bool writeProtected = isAvailable(drive) && IsDriveWriteProtected(CPath(drive.letter));
+    const bool writeProtected = drive.IsAvailable() && IsDriveWriteProtected(CPath(drive.letter));
     m_fillable = fillableBytes(drive);
     m_used = drive.usedBytes;
     PercentLabel->setText(PercentText(m_used, m_fillable).ToAnsiString());
